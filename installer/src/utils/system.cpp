@@ -1,0 +1,17 @@
+#include "system.h"
+
+namespace Utils {
+
+static size_t LastSeparator(const std::wstring& path) { return path.find_last_of(L"\\/"); }
+
+std::wstring PathFolder(const std::wstring& path) {
+  const size_t pos = LastSeparator(path);
+  return pos == std::wstring::npos ? std::wstring() : path.substr(0, pos);
+}
+
+std::wstring PathFileName(const std::wstring& path) {
+  const size_t pos = LastSeparator(path);
+  return pos == std::wstring::npos ? path : path.substr(pos + 1);
+}
+
+}  // namespace Utils

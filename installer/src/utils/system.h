@@ -1,0 +1,32 @@
+// Small system helpers that portable code needs: process facts, time, files and the
+// environment. Implemented for Win32 (system_win.cpp) and natively (system_posix.cpp).
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace Utils {
+
+// Full path of the running executable.
+std::wstring GetModulePath();
+// Folder part of a path without the trailing separator ("C:\a\b.exe" -> "C:\a").
+std::wstring PathFolder(const std::wstring& path);
+// File name part of a path ("C:\a\b.exe" -> "b.exe").
+std::wstring PathFileName(const std::wstring& path);
+// The platform's preferred separator: L'\\' on Windows, L'/' natively.
+wchar_t PathSeparator();
+
+std::wstring GetEnv(const std::wstring& name);
+bool SetEnv(const std::wstring& name, const std::wstring& value);
+
+// Milliseconds since an arbitrary start, wrapping like GetTickCount.
+uint32_t TickCount();
+void SleepMs(uint32_t ms);
+
+bool FileExists(const std::wstring& path);
+bool RemoveFile(const std::wstring& path);
+bool RenameFile(const std::wstring& from, const std::wstring& to);  // replaces the target
+// Size of a file in bytes, or -1 when it does not exist.
+int64_t FileSize(const std::wstring& path);
+
+}  // namespace Utils

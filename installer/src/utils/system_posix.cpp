@@ -1,0 +1,57 @@
+#include "system.h"
+
+#include "text.h"
+
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace Utils {
+
+std::wstring GetModulePath() {
+  char buffer[4096];
+  const ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+  if (n <= 0) return {};
+  return Utf8ToWide(std::string(buffer, n));
+}
+
+wchar_t PathSeparator() { return L'/'; }
+
+std::wstring GetEnv(const std::wstring& name) {
+  const char* value = getenv(WideToUtf8(name).c_str());
+  return value ? Utf8ToWide(value) : std::wstring();
+}
+
+bool SetEnv(const std::wstring& name, const std::wstring& value) {
+  return setenv(WideToUtf8(name).c_str(), WideToUtf8(value).c_str(), 1) == 0;
+}
+
+uint32_t TickCount() {
+  timespec ts;
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<uint32_t>(static_cast<uint64_t>(ts.tv_sec) * 1000u + ts.tv_nsec / 1000000);
+}
+
+void SleepMs(uint32_t ms) { usleep(static_cast<useconds_t>(ms) * 1000); }
+
+bool FileExists(const std::wstring& path) {
+  struct stat st;
+  return stat(WideToUtf8(path).c_str(), &st) == 0;
+}
+
+bool RemoveFile(const std::wstring& path) { return unlink(WideToUtf8(path).c_str()) == 0; }
+
+bool RenameFile(const std::wstring& from, const std::wstring& to) {
+  return rename(WideToUtf8(from).c_str(), WideToUtf8(to).c_str()) == 0;
+}
+
+int64_t FileSize(const std::wstring& path) {
+  struct stat st;
+  if (stat(WideToUtf8(path).c_str(), &st) != 0) return -1;
+  return st.st_size;
+}
+
+}  // namespace Utils

@@ -1,0 +1,46 @@
+# Sourced by ./run and cmake/wine-test.sh: the test Wine prefix and its settings.
+#   zv_wine_env <build dir>   exports WINEPREFIX and the quiet, offline Wine settings
+#   zv_wine_prefix            creates the prefix once (locked, so parallel tests wait)
+#   zv_screen                 makes sure DISPLAY names a running X server (Xvfb)
+zv_wine_env() {
+  export WINEPREFIX=${ZV_WINEPREFIX:-$1/wineprefix}
+  export WINEARCH=win32
+  export WINEDEBUG=-all
+  # No Mono or Gecko install prompts: this machine is offline.
+  export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
+}
+
+zv_wine_prefix() {
+  [ -f "$WINEPREFIX/.zv-ready" ] && return 0
+  mkdir -p "$(dirname "$WINEPREFIX")"
+  (
+    flock 9
+    [ -f "$WINEPREFIX/.zv-ready" ] && exit 0
+    echo "[wine] creating the test prefix $WINEPREFIX" >&2
+    rm -rf "$WINEPREFIX"
+    DISPLAY= wineboot -i >/dev/null 2>&1
+    # The skin asks for 微软雅黑; a Windows machine has it, the prefix gets WenQuanYi.
+    for face in "微软雅黑" "Microsoft YaHei"; do
+      wine reg add 'HKCU\Software\Wine\Fonts\Replacements' /v "$face" /t REG_SZ /d "WenQuanYi Micro Hei" /f >/dev/null 2>&1
+    done
+    # A crashing test must fail, not wait for someone to close a crash dialog.
+    wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f >/dev/null 2>&1
+    wineserver -w
+    touch "$WINEPREFIX/.zv-ready"
+  ) 9>"$WINEPREFIX.lock"
+}
+
+zv_screen() {
+  if [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1; then return 0; fi
+  local n
+  for n in $(seq 90 120); do
+    [ -e "/tmp/.X$n-lock" ] && continue
+    Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+    ZV_XVFB_PID=$!
+    export DISPLAY=":$n"
+    local i
+    for i in $(seq 1 50); do xdpyinfo >/dev/null 2>&1 && return 0; sleep 0.1; done
+  done
+  echo "[wine] could not start Xvfb" >&2
+  return 1
+}
