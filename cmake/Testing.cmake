@@ -20,9 +20,11 @@ function(zv_add_gtest name)
   if(T_SCREEN)
     set_property(TEST ${name} APPEND PROPERTY LABELS screen)
     set_property(TEST ${name} APPEND PROPERTY ENVIRONMENT ZV_NEEDS_SCREEN=1)
+    # Tests that click and type share one X display: one at a time.
+    set_property(TEST ${name} APPEND PROPERTY RESOURCE_LOCK screen)
   endif()
   if(T_RESOURCE_LOCK)
-    set_property(TEST ${name} PROPERTY RESOURCE_LOCK ${T_RESOURCE_LOCK})
+    set_property(TEST ${name} APPEND PROPERTY RESOURCE_LOCK ${T_RESOURCE_LOCK})
   endif()
 endfunction()
 
