@@ -1,0 +1,133 @@
+#include "ui/sequence_frame.h"
+
+#include <cwchar>
+#include <cwctype>
+
+namespace {
+
+constexpr size_t kNameBufferSize = 260;
+
+bool EqualsNoCase(const std::wstring& a, const wchar_t* b) {
+  size_t i = 0;
+  for (; i < a.size() && b[i]; ++i) {
+    if (std::towlower(a[i]) != std::towlower(b[i])) return false;
+  }
+  return i == a.size() && b[i] == 0;
+}
+
+// Leading decimal digits with an optional sign, like the C run time's _wtoi.
+long long ParseDecimal(const std::wstring& text) {
+  size_t i = 0;
+  while (i < text.size() && std::iswspace(text[i])) ++i;
+  bool negative = false;
+  if (i < text.size() && (text[i] == L'-' || text[i] == L'+')) negative = text[i++] == L'-';
+  long long value = 0;
+  for (; i < text.size() && text[i] >= L'0' && text[i] <= L'9'; ++i) {
+    if (value < 0x7FFFFFFF) value = value * 10 + (text[i] - L'0');
+  }
+  if (value > 0x7FFFFFFF) value = 0x7FFFFFFF;
+  return negative ? -value : value;
+}
+
+// The pattern comes from a layout: accept only literal text, "%%" and exactly one
+// integer conversion, so that a stray "%s" can never read an argument that is not there.
+bool IsSingleIntegerPattern(const std::wstring& pattern) {
+  int conversions = 0;
+  for (size_t i = 0; i < pattern.size(); ++i) {
+    if (pattern[i] != L'%') continue;
+    if (++i >= pattern.size()) return false;
+    if (pattern[i] == L'%') continue;
+    while (i < pattern.size() && std::wcschr(L"-+ #0", pattern[i])) ++i;
+    while (i < pattern.size() && std::iswdigit(pattern[i])) ++i;
+    if (i < pattern.size() && pattern[i] == L'.') {
+      ++i;
+      while (i < pattern.size() && std::iswdigit(pattern[i])) ++i;
+    }
+    if (i >= pattern.size() || !std::wcschr(L"diuxXo", pattern[i])) return false;
+    ++conversions;
+  }
+  return conversions == 1;
+}
+
+}  // namespace
+
+SequenceFrame SequenceFrame::ButtonDefaults() {
+  return SequenceFrame{};
+}
+
+SequenceFrame SequenceFrame::LabelDefaults() {
+  SequenceFrame frame;
+  frame.round = false;
+  frame.spanMs = 30;
+  return frame;
+}
+
+std::wstring FormatSequenceName(const std::wstring& pattern, unsigned int index) {
+  if (!IsSingleIntegerPattern(pattern)) return {};
+  wchar_t buffer[kNameBufferSize];
+  const int written = std::swprintf(buffer, kNameBufferSize, pattern.c_str(), index);
+  if (written < 0 || static_cast<size_t>(written) >= kNameBufferSize) return {};
+  return std::wstring(buffer, static_cast<size_t>(written));
+}
+
+SequenceStep StepSequence(SequenceFrame& frame) {
+  SequenceStep step;
+  if (frame.pattern.empty()) return step;  // nothing to animate: the base control's timer only
+  if (frame.count == 0) {
+    step.action = SequenceStep::kStop;
+    return step;
+  }
+  const bool round = frame.round && frame.count >= 2;
+  if (!round && !frame.forward) frame.forward = true;  // a clamped round sequence runs forward
+  if (frame.forward && frame.index > frame.count - 1) {
+    if (round) {
+      frame.forward = false;
+      frame.index = frame.count - 2;
+    } else {
+      frame.index = 0;
+      if (!frame.loop) {
+        step.action = SequenceStep::kStop;
+        return step;
+      }
+    }
+  }
+  if (!frame.forward && frame.index == 0) {
+    frame.forward = true;
+    frame.index = 0;
+    if (!frame.loop) {
+      step.action = SequenceStep::kStop;
+      return step;
+    }
+  }
+  const unsigned int shown = frame.index;
+  frame.index = frame.forward ? frame.index + 1 : frame.index - 1;
+  step.image = FormatSequenceName(frame.pattern, shown);
+  step.action = step.image.empty() ? SequenceStep::kNothing : SequenceStep::kShow;
+  return step;
+}
+
+void RestartSequence(SequenceFrame& frame) {
+  frame.index = 0;
+}
+
+bool ApplySequenceAttribute(SequenceFrame& frame, const std::wstring& name,
+                            const std::wstring& value) {
+  const bool isTrue = value != L"false";
+  if (name == L"sequencebkimage") {
+    frame.pattern = value;
+  } else if (EqualsNoCase(name, L"sequencecount")) {
+    const long long count = ParseDecimal(value);
+    frame.count = count < 0 ? 0u : static_cast<unsigned int>(count);
+  } else if (EqualsNoCase(name, L"sequencespan")) {
+    frame.spanMs = static_cast<int>(ParseDecimal(value));
+  } else if (EqualsNoCase(name, L"sequenceloop")) {
+    frame.loop = isTrue;
+  } else if (EqualsNoCase(name, L"autostart")) {
+    frame.autoStart = isTrue;
+  } else if (EqualsNoCase(name, L"sequenceround")) {
+    frame.round = isTrue;
+  } else {
+    return false;
+  }
+  return true;
+}
