@@ -1,0 +1,214 @@
+#include <cmath>
+#include <cstdio>
+
+#include "sdk/collect_sdk.h"
+#include "sdk/sdk_system.h"
+#include "sdk/validation.h"
+
+namespace collect_sdk {
+
+namespace {
+
+// Only these seven are escaped; every other byte is copied as it is.
+void WriteJsonString(std::string& out, const std::string& text) {
+  out += '"';
+  for (char c : text) {
+    switch (c) {
+      case '\b': out += "\\b"; break;
+      case '\t': out += "\\t"; break;
+      case '\n': out += "\\n"; break;
+      case '\f': out += "\\f"; break;
+      case '\r': out += "\\r"; break;
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      default: out += c;
+    }
+  }
+  out += '"';
+}
+
+void WriteDateTime(std::string& out, int64_t seconds, int milliseconds) {
+  LocalTimeParts t{1970, 1, 1, 0, 0, 0};
+  LocalTimeOf(seconds, t);
+  char buffer[64];
+  std::snprintf(buffer, sizeof buffer, "\"%04d-%02d-%02d %02d:%02d:%02d.%03d\"", t.year, t.month,
+                t.day, t.hour, t.minute, t.second, milliseconds);
+  out += buffer;
+}
+
+}  // namespace
+
+ValueNode ValueNode::MakeNumber(double value) {
+  ValueNode v;
+  v.m_kind = Kind::Number;
+  v.m_number = value;
+  return v;
+}
+
+ValueNode ValueNode::MakeInteger(int64_t value) {
+  ValueNode v;
+  v.m_kind = Kind::Integer;
+  v.m_integer = value;
+  return v;
+}
+
+ValueNode ValueNode::MakeString(const std::string& value) {
+  ValueNode v;
+  v.m_kind = Kind::String;
+  v.m_string = value;
+  return v;
+}
+
+ValueNode ValueNode::MakeList(const std::vector<std::string>& value) {
+  ValueNode v;
+  v.m_kind = Kind::List;
+  v.m_list = value;
+  return v;
+}
+
+ValueNode ValueNode::MakeDateTime(int64_t seconds, int milliseconds) {
+  ValueNode v;
+  v.m_kind = Kind::DateTime;
+  v.m_integer = seconds;
+  v.m_milliseconds = milliseconds;
+  return v;
+}
+
+ValueNode ValueNode::MakeBool(bool value) {
+  ValueNode v;
+  v.m_kind = Kind::Bool;
+  v.m_bool = value;
+  return v;
+}
+
+ValueNode ValueNode::MakeObject(const ObjectNode& value) {
+  ValueNode v;
+  v.m_kind = Kind::Object;
+  v.m_object = std::make_shared<const ObjectNode>(value);
+  return v;
+}
+
+const ObjectNode& ValueNode::object() const {
+  static const ObjectNode empty;
+  return m_object ? *m_object : empty;
+}
+
+void ValueNode::WriteJson(std::string& out) const {
+  char buffer[64];
+  switch (m_kind) {
+    case Kind::Number:
+      std::snprintf(buffer, sizeof buffer, "%g", m_number);
+      out += buffer;
+      break;
+    case Kind::Integer:
+      std::snprintf(buffer, sizeof buffer, "%lld", static_cast<long long>(m_integer));
+      out += buffer;
+      break;
+    case Kind::String:
+      WriteJsonString(out, m_string);
+      break;
+    case Kind::List:
+      out += '[';
+      for (size_t i = 0; i < m_list.size(); ++i) {
+        if (i) out += ',';
+        WriteJsonString(out, m_list[i]);
+      }
+      out += ']';
+      break;
+    case Kind::DateTime:
+      WriteDateTime(out, m_integer, m_milliseconds);
+      break;
+    case Kind::Bool:
+      out += m_bool ? "true" : "false";
+      break;
+    case Kind::Object:
+      object().WriteJson(out);
+      break;
+  }
+}
+
+void ObjectNode::Set(const std::string& key, ValueNode value) {
+  m_members[key] = std::move(value);
+}
+
+bool ObjectNode::Has(const std::string& key) const { return m_members.count(key) != 0; }
+
+const ValueNode* ObjectNode::Find(const std::string& key) const {
+  auto it = m_members.find(key);
+  return it == m_members.end() ? nullptr : &it->second;
+}
+
+void ObjectNode::Remove(const std::string& key) { m_members.erase(key); }
+
+void ObjectNode::Merge(const ObjectNode& other) {
+  for (const auto& [key, value] : other.m_members) m_members[key] = value;
+}
+
+std::string ObjectNode::ToJson() const {
+  std::string out;
+  WriteJson(out);
+  return out;
+}
+
+void ObjectNode::WriteJson(std::string& out) const {
+  out += '{';
+  bool first = true;
+  for (const auto& [key, value] : m_members) {
+    if (!first) out += ',';
+    first = false;
+    WriteJsonString(out, key);
+    out += ':';
+    value.WriteJson(out);
+  }
+  out += '}';
+}
+
+void PropertiesNode::SetString(const std::string& key, const std::string& value) {
+  const std::string problem = CheckStringValue(key, value);
+  if (!problem.empty()) {
+    ReportError(problem);
+    return;
+  }
+  Set(key, ValueNode::MakeString(value));
+}
+
+void PropertiesNode::SetString(const std::string& key, const char* value) {
+  SetString(key, std::string(value ? value : ""));
+}
+
+void PropertiesNode::SetInteger(const std::string& key, int64_t value) {
+  Set(key, ValueNode::MakeInteger(value));
+}
+
+void PropertiesNode::SetNumber(const std::string& key, double value) {
+  if (!std::isfinite(value)) {
+    ReportError("Number property '" + key + "' is not a finite number.");
+    return;
+  }
+  Set(key, ValueNode::MakeNumber(value));
+}
+
+void PropertiesNode::SetBool(const std::string& key, bool value) {
+  Set(key, ValueNode::MakeBool(value));
+}
+
+void PropertiesNode::SetDateTime(const std::string& key, int64_t seconds, int milliseconds) {
+  Set(key, ValueNode::MakeDateTime(seconds, milliseconds));
+}
+
+void PropertiesNode::SetList(const std::string& key, const std::vector<std::string>& value) {
+  for (const std::string& item : value) {
+    const std::string problem = CheckStringValue(key, item);
+    if (!problem.empty()) {
+      ReportError(problem);
+      return;
+    }
+  }
+  Set(key, ValueNode::MakeList(value));
+}
+
+void PropertiesNode::SetObject(const std::string& key, const ObjectNode& value) {
+  Set(key, ValueNode::MakeObject(value));
+}
+
+}  // namespace collect_sdk
