@@ -1,0 +1,25 @@
+// Parsing of attribute values of the layout dialect. Each function is lenient in the
+// way layouts are written (spaces allowed, missing trailing numbers read as 0).
+#pragma once
+
+#include <string>
+
+#include "toolkit/core/geometry.h"
+
+namespace zvui {
+
+// "#AARRGGBB" or "#RRGGBB" (opaque); one leading '#' is optional. False for other text.
+bool ParseColor(const std::wstring& text, Color* out);
+// Decimal integer with optional sign; trailing text is ignored. False when no digit.
+bool ParseInt(const std::wstring& text, int* out);
+// "l,t,r,b": up to four integers separated by single non-digit characters.
+Rect ParseRect(const std::wstring& text);
+// "cx,cy".
+Size ParseSize(const std::wstring& text);
+// "true" (any case) is true; anything else false.
+bool ParseBool(const std::wstring& text);
+// Lower-cases ASCII letters.
+std::wstring ToLowerAscii(const std::wstring& text);
+bool EqualsNoCase(const std::wstring& a, const std::wstring& b);
+
+}  // namespace zvui

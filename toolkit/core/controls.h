@@ -1,0 +1,221 @@
+// The leaf controls of the layout dialect: Label, Button, CheckBox, Edit, Progress and a
+// minimal Combo (a selectable list of texts).
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "toolkit/core/control.h"
+
+namespace zvui {
+
+class LabelControl : public Control {
+ public:
+  LabelControl();
+  std::wstring GetClass() const override { return L"Label"; }
+  void* GetInterface(const std::wstring& name) override;
+  // font, align (left|center|right), valign (top|vcenter|bottom), multiline / wordbreak,
+  // endellipsis, textcolor, disabledtextcolor, textpadding, autocalcwidth.
+  void SetAttribute(const std::wstring& name, const std::wstring& value) override;
+
+  int GetFont() const { return m_Font; }
+  void SetFont(int index);
+  unsigned GetTextStyle() const { return m_TextStyle; }
+  void SetTextStyle(unsigned style);
+  Color GetTextColor() const { return m_TextColor; }
+  void SetTextColor(Color color);
+  Color GetDisabledTextColor() const { return m_DisabledTextColor; }
+  void SetDisabledTextColor(Color color);
+  const Rect& GetTextPadding() const { return m_TextPadding; }
+  void SetTextPadding(const Rect& padding);
+  bool IsMultiLine() const { return (m_TextStyle & kTextSingleLine) == 0; }
+  void SetMultiLine(bool multiLine);
+
+  Size EstimateSize(Size available) override;
+  void PaintText(Canvas& canvas) override;
+
+ protected:
+  // The colour used for the text in the current state.
+  virtual Color CurrentTextColor() const;
+  void DrawTextIn(Canvas& canvas, const std::wstring& text, Color color);
+
+  int m_Font = -1;  // -1: the window's default font
+  unsigned m_TextStyle = kTextVCenter | kTextSingleLine | kTextNoPrefix;
+  Color m_TextColor = 0;
+  Color m_DisabledTextColor = 0;
+  Rect m_TextPadding;
+  bool m_AutoCalcWidth = false;
+};
+
+class ButtonControl : public LabelControl {
+ public:
+  ButtonControl();
+  std::wstring GetClass() const override { return L"Button"; }
+  void* GetInterface(const std::wstring& name) override;
+  // normalimage, hotimage, pushedimage, disabledimage, focusedimage, foreimage,
+  // hotforeimage, hottextcolor, pushedtextcolor, focusedtextcolor, hotbkcolor,
+  // pushedbkcolor, disabledbkcolor.
+  void SetAttribute(const std::wstring& name, const std::wstring& value) override;
+
+  // A click: sends "click". Check boxes toggle first.
+  virtual bool Activate();
+
+  const std::wstring& GetNormalImage() const { return m_NormalImage; }
+  void SetNormalImage(const std::wstring& image);
+  const std::wstring& GetHotImage() const { return m_HotImage; }
+  void SetHotImage(const std::wstring& image);
+  const std::wstring& GetPushedImage() const { return m_PushedImage; }
+  void SetPushedImage(const std::wstring& image);
+  const std::wstring& GetDisabledImage() const { return m_DisabledImage; }
+  void SetDisabledImage(const std::wstring& image);
+  Color GetHotTextColor() const { return m_HotTextColor; }
+  void SetHotTextColor(Color color) { m_HotTextColor = color; }
+  Color GetPushedTextColor() const { return m_PushedTextColor; }
+  void SetPushedTextColor(Color color) { m_PushedTextColor = color; }
+
+  void DoEvent(Event& event) override;
+  void PaintBkColor(Canvas& canvas) override;
+  void PaintStatusImage(Canvas& canvas) override;
+
+ protected:
+  Color CurrentTextColor() const override;
+
+  std::wstring m_NormalImage, m_HotImage, m_PushedImage, m_DisabledImage, m_FocusedImage;
+  std::wstring m_ForeImage, m_HotForeImage;
+  Color m_HotTextColor = 0, m_PushedTextColor = 0, m_FocusedTextColor = 0;
+  Color m_HotBkColor = 0, m_PushedBkColor = 0, m_DisabledBkColor = 0;
+};
+
+// A two-state button ("selected" attribute). Clicking toggles the state, which sends
+// "selectchanged", and then sends "click".
+class CheckBox : public ButtonControl {
+ public:
+  std::wstring GetClass() const override { return L"CheckBox"; }
+  void* GetInterface(const std::wstring& name) override;
+  // selected, group, selectedimage, selectedhotimage, selectedpushedimage,
+  // selecteddisabledimage, selectedtextcolor, selectedbkcolor.
+  void SetAttribute(const std::wstring& name, const std::wstring& value) override;
+
+  bool IsSelected() const { return m_Selected; }
+  // Changes the state; with notify and a real change, sends "selectchanged".
+  virtual void Selected(bool selected, bool notify = true);
+  // Same as Selected, the name the window code reads best with.
+  void SetCheck(bool checked, bool notify = true) { Selected(checked, notify); }
+  bool GetCheck() const { return m_Selected; }
+  // A group makes check boxes with the same group name exclusive (radio behaviour).
+  const std::wstring& GetGroup() const { return m_Group; }
+
+  bool Activate() override;
+  void PaintStatusImage(Canvas& canvas) override;
+
+ protected:
+  Color CurrentTextColor() const override;
+
+  bool m_Selected = false;
+  std::wstring m_Group;
+  std::wstring m_SelectedImage, m_SelectedHotImage, m_SelectedPushedImage, m_SelectedDisabledImage;
+  Color m_SelectedTextColor = 0;
+  Color m_SelectedBkColor = 0;
+};
+
+// The window system's text field that the host puts over an Edit control.
+class NativeTextField {
+ public:
+  virtual ~NativeTextField() = default;
+  virtual void SetText(const std::wstring& text) = 0;
+  virtual std::wstring GetText() const = 0;
+  // rect: the control's text area in client coordinates; visible, enabled as shown.
+  virtual void Update(const Rect& rect, bool visible, bool enabled) = 0;
+  virtual void Focus() = 0;
+};
+
+// A single-line text field. The Win32 host backs it with a native child edit window;
+// without a host (native tests) the text lives in the control.
+class EditControl : public LabelControl {
+ public:
+  EditControl();
+  std::wstring GetClass() const override { return L"Edit"; }
+  void* GetInterface(const std::wstring& name) override;
+  // maxchar, readonly, password, nativebkcolor.
+  void SetAttribute(const std::wstring& name, const std::wstring& value) override;
+
+  std::wstring GetText() const override;
+  void SetText(const std::wstring& text) override;
+  int GetMaxChar() const { return m_MaxChar; }
+  bool IsReadOnly() const { return m_ReadOnly; }
+  bool IsPassword() const { return m_Password; }
+
+  void SetManager(ControlManager* manager, Control* parent) override;
+  void DoInit() override;
+  void SetPos(const Rect& rect) override;
+  void SetFocus() override;
+  void SetEnabled(bool enabled) override;
+  void DoEvent(Event& event) override;
+  void PaintText(Canvas& canvas) override;
+  // Moves the native field to the control and shows or hides it with the tree.
+  void SyncNative();
+  NativeTextField* GetNative() const { return m_Native.get(); }
+
+ private:
+  std::unique_ptr<NativeTextField> m_Native;
+  int m_MaxChar = 255;
+  bool m_ReadOnly = false;
+  bool m_Password = false;
+};
+
+// A horizontal bar: background image = track, foreground image = fill.
+class ProgressControl : public LabelControl {
+ public:
+  ProgressControl();
+  std::wstring GetClass() const override { return L"Progress"; }
+  void* GetInterface(const std::wstring& name) override;
+  // min, max, value, foreimage, isstretchfore, hor.
+  void SetAttribute(const std::wstring& name, const std::wstring& value) override;
+
+  int GetMinValue() const { return m_Min; }
+  int GetMaxValue() const { return m_Max; }
+  void SetRange(int minValue, int maxValue);
+  int GetValue() const { return m_Value; }
+  // Clamped to [min, max].
+  void SetValue(int value);
+  const std::wstring& GetForeImage() const { return m_ForeImage; }
+  void SetForeImage(const std::wstring& image);
+  bool IsStretchForeImage() const { return m_StretchFore; }
+  void SetStretchForeImage(bool stretch);
+
+  // The part of the control the fill covers for the current value.
+  Rect FillRect() const;
+  void PaintStatusImage(Canvas& canvas) override;
+
+ private:
+  int m_Min = 0;
+  int m_Max = 100;
+  int m_Value = 0;
+  bool m_Horizontal = true;
+  bool m_StretchFore = true;
+  std::wstring m_ForeImage;
+};
+
+// A selection among texts, shown as the selected text. Items come from child elements
+// (<ListLabelElement text="..."/>) or AddItem. No drop-down list is drawn.
+class ComboControl : public LabelControl {
+ public:
+  std::wstring GetClass() const override { return L"Combo"; }
+  void* GetInterface(const std::wstring& name) override;
+  void SetAttribute(const std::wstring& name, const std::wstring& value) override;
+
+  void AddItem(const std::wstring& text);
+  int GetCount() const { return static_cast<int>(m_Items.size()); }
+  std::wstring GetItemText(int index) const;
+  int GetCurSel() const { return m_CurSel; }
+  // With notify and a change, sends "itemselect" (wParam = new, lParam = old index).
+  // False for an index out of range.
+  bool SelectItem(int index, bool notify = true);
+
+ private:
+  std::vector<std::wstring> m_Items;
+  int m_CurSel = -1;
+};
+
+}  // namespace zvui

@@ -1,0 +1,67 @@
+// Images of the skin: the image-attribute mini-language of the layouts, decoded bitmaps
+// (premultiplied BGRA, top row first) and a cache keyed by file and mask colour.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "toolkit/core/geometry.h"
+
+namespace zvui {
+
+// One image attribute: either a bare archive path ("res\mainWnd\bg1.png") or a list of
+// key='value' pairs: file='' dest='l,t,r,b' source='l,t,r,b' corner='l,t,r,b'
+// mask='#FFFF0000' fade='0..255' hole='true' xtiled='true' ytiled='true'.
+struct ImageAttr {
+  std::wstring file;
+  bool hasDest = false;
+  Rect dest;            // relative to the control's rectangle
+  bool hasSource = false;
+  Rect source;          // part of the bitmap to draw
+  Rect corner;          // 9-slice border widths (left, top, right, bottom) in bitmap pixels
+  bool hasMask = false;
+  Color mask = 0;       // pixels of this RGB colour become transparent
+  uint8_t fade = 255;   // overall opacity
+  bool hole = false;    // leave the middle of a 9-slice image undrawn
+  bool xtiled = false;
+  bool ytiled = false;
+};
+
+// Parses an image attribute. False for text that names no file (empty or only pairs
+// without file=''); unknown keys are skipped. A bare text is the file name itself.
+bool ParseImageAttr(const std::wstring& text, ImageAttr* out);
+
+struct Image {
+  int width = 0;
+  int height = 0;
+  bool hasAlpha = false;           // some pixel is not fully opaque
+  std::vector<uint32_t> pixels;    // premultiplied, 0xAARRGGBB in native order (B,G,R,A bytes)
+};
+
+// Decodes PNG (and the other formats of the decoder) into a premultiplied image. With a
+// mask, pixels whose RGB equals the mask's RGB become fully transparent.
+bool DecodeImage(const void* data, size_t size, Image* out, bool hasMask = false, Color mask = 0);
+
+// Loads images through a byte loader (the window's skin source) and keeps them, misses
+// included, so a missing animation frame costs one lookup only.
+class ImageCache {
+ public:
+  using Loader = std::function<bool(const std::wstring& name, std::string* bytes)>;
+
+  explicit ImageCache(Loader loader = nullptr) : m_Loader(std::move(loader)) {}
+  void SetLoader(Loader loader) { m_Loader = std::move(loader); Clear(); }
+
+  // The decoded image, or null when the file is missing or cannot be decoded.
+  const Image* Get(const std::wstring& file, bool hasMask = false, Color mask = 0);
+  void Clear() { m_Images.clear(); }
+
+ private:
+  Loader m_Loader;
+  std::map<std::wstring, std::unique_ptr<Image>> m_Images;  // key: name + mask; null = miss
+};
+
+}  // namespace zvui

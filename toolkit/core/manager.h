@@ -1,0 +1,157 @@
+// The per-window manager: owns the control tree, the fonts and the window attributes of
+// the layout, routes mouse and keyboard input to controls (hot, pushed and focus state),
+// delivers notifications and runs control timers through the host window.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "toolkit/core/canvas.h"
+#include "toolkit/core/control.h"
+#include "toolkit/core/image.h"
+
+namespace zvui {
+
+class EditControl;
+class NativeTextField;
+
+// What a manager needs of the window that hosts it. The Win32 window implements it;
+// tests may drive the manager with a host of their own.
+class ManagerHost {
+ public:
+  virtual ~ManagerHost() = default;
+  // Schedule a repaint of a client rectangle.
+  virtual void InvalidateRect(const Rect& rect) = 0;
+  // Start (or restart) the system timer with this key; OnTimer(key) on each expiry.
+  virtual bool StartTimer(uintptr_t key, unsigned periodMs) = 0;
+  virtual void StopTimer(uintptr_t key) = 0;
+  // Arrange for DispatchQueued() to be called soon on the UI thread.
+  virtual void WakeForQueuedNotify() = 0;
+  virtual void CaptureMouse(bool capture) {}
+  virtual uint32_t TickCount() { return 0; }
+  // A native text field for an Edit control, or null to keep the text in the control.
+  virtual std::unique_ptr<NativeTextField> CreateTextField(EditControl& edit) { return nullptr; }
+  // Extent of a text when no paint is in progress.
+  virtual Size MeasureText(const std::wstring& text, const FontInfo& font, unsigned style, int maxWidth);
+};
+
+// Window attributes of the layout's root element.
+struct WindowInfo {
+  Size size;
+  Rect caption;        // drag band: its bottom (and left/right when set) from the top edge
+  Size roundCorner;
+  Rect sizeBox;
+  Size minInfo;
+  Size maxInfo;
+};
+
+class ControlManager {
+ public:
+  ControlManager();
+  ~ControlManager();
+  ControlManager(const ControlManager&) = delete;
+  ControlManager& operator=(const ControlManager&) = delete;
+
+  void SetHost(ManagerHost* host) { m_Host = host; }
+  ManagerHost* GetHost() const { return m_Host; }
+
+  // Skin bytes by archive path (the window's archive or folder).
+  using ResourceLoader = std::function<bool(const std::wstring& name, std::string* bytes)>;
+  void SetResourceLoader(ResourceLoader loader);
+  bool LoadResource(const std::wstring& name, std::string* bytes) const;
+  ImageCache& Images() { return m_Images; }
+
+  // Root of the tree (owned). Attaching initialises every control (DoInit) and lays out.
+  void AttachRoot(std::unique_ptr<Control> root);
+  Control* GetRoot() const { return m_Root.get(); }
+  Control* FindControl(const std::wstring& name) const;
+  Control* FindControlAt(Point pt) const;
+
+  // Window attributes and other root attributes ("custom attributes") of the layout.
+  WindowInfo& Window() { return m_Window; }
+  const WindowInfo& Window() const { return m_Window; }
+  void SetCustomAttribute(const std::wstring& name, const std::wstring& value);
+  // Null when the layout does not have the attribute (names compared without case).
+  const std::wstring* FindCustomAttribute(const std::wstring& name) const;
+  std::wstring GetCustomAttribute(const std::wstring& name) const;
+
+  // Fonts by id; index -1 or an unknown id gives the default font.
+  void AddFont(const FontInfo& font, bool isDefault);
+  const FontInfo& GetFont(int id) const;
+  // Extent of a text in a font and text style (for fitting labels to their text).
+  Size MeasureText(const std::wstring& text, int fontId, unsigned style, int maxWidth = 0);
+
+  // Layout and painting.
+  void SetClientSize(Size size);
+  Size GetClientSize() const { return m_ClientSize; }
+  void NeedUpdate();                 // the next paint (or Layout) lays the tree out again
+  bool IsUpdateNeeded() const { return m_UpdateNeeded; }
+  void Layout();                     // lays out now when needed
+  void Invalidate(const Rect& rect);
+  void Paint(Canvas& canvas, const Rect& paintRect);
+
+  // Input, in client coordinates. Returns true when a control took the event.
+  void OnMouseMove(Point pt, uint32_t time);
+  void OnMouseLeave();
+  void OnButtonDown(Point pt, uint32_t time);
+  void OnButtonUp(Point pt, uint32_t time);
+  void OnDoubleClick(Point pt, uint32_t time);
+  bool OnKeyDown(wchar_t key, uint32_t time);
+  bool OnChar(wchar_t ch, uint32_t time);
+  Control* GetHot() const { return m_Hot; }
+  Control* GetPushed() const { return m_Pushed; }
+  Control* GetFocus() const { return m_Focus; }
+  void SetFocus(Control* control);
+
+  // Notifications. Listeners receive them in the order added.
+  void AddNotifier(NotifyListener* listener);
+  void RemoveNotifier(NotifyListener* listener);
+  // Sends at once (handled before the call returns) or queued for DispatchQueued.
+  void SendNotify(Control* sender, const std::wstring& type, uintptr_t wParam = 0, intptr_t lParam = 0,
+                  bool async = false);
+  void SendNotify(NotifyMsg& msg, bool async = false);
+  void DispatchQueued();
+
+  // Control timers: one system timer per (control, id).
+  bool SetTimer(Control* control, unsigned id, unsigned periodMs);
+  bool KillTimer(Control* control, unsigned id);
+  void KillTimers(Control* control);
+  bool HasTimer(Control* control, unsigned id) const;
+  // The host's timer with this key expired.
+  void OnTimer(uintptr_t key);
+
+  // A control leaves the tree: forget every pointer to it.
+  void ReapControl(Control* control);
+
+ private:
+  struct TimerEntry {
+    Control* control;
+    unsigned id;
+    unsigned periodMs;
+  };
+
+  ManagerHost* m_Host = nullptr;
+  ResourceLoader m_Loader;
+  ImageCache m_Images;
+  std::unique_ptr<Control> m_Root;
+  WindowInfo m_Window;
+  std::map<std::wstring, std::wstring> m_Custom;  // lower-cased name -> value
+  std::map<int, FontInfo> m_Fonts;
+  FontInfo m_DefaultFont;
+  Size m_ClientSize;
+  bool m_UpdateNeeded = true;
+  Control* m_Hot = nullptr;
+  Control* m_Pushed = nullptr;
+  Control* m_Focus = nullptr;
+  std::vector<NotifyListener*> m_Notifiers;
+  std::deque<NotifyMsg> m_Queue;
+  std::map<uintptr_t, TimerEntry> m_Timers;
+  uintptr_t m_NextTimerKey = 1;
+};
+
+}  // namespace zvui
