@@ -1,0 +1,697 @@
+"""The skin's artwork. Every image is a function of its name alone.
+
+Shapes are drawn on a canvas four times the image's size and reduced by area
+averaging in premultiplied alpha, which gives clean anti-aliased edges without
+halos. Small text is drawn at the final size so FreeType's hinting keeps it crisp;
+large button captions are drawn with the shapes, slightly emboldened.
+"""
+import io
+import math
+import os
+import random
+
+from PIL import Image, ImageChops, ImageDraw, ImageFilter, ImageFont
+
+SS = 4
+FONT_FILE = "/usr/share/fonts/truetype/wqy/wqy-microhei.ttc"
+
+# One palette for the whole skin.
+BLUE = (27, 143, 240)
+BLUE_HOT = (66, 170, 250)
+BLUE_DOWN = (18, 116, 214)
+BLUE_TOP = (67, 172, 249)
+BLUE_BOTTOM = (26, 138, 238)
+SKY = (232, 243, 255)
+INK = (26, 36, 51)
+INK_SOFT = (102, 102, 102)
+GREY = (136, 144, 156)
+LINE = (211, 219, 229)
+DISABLED = (201, 209, 219)
+DISABLED_TEXT = (187, 192, 199)
+WHITE = (255, 255, 255)
+RED = (236, 86, 70)
+RED_DOWN = (204, 62, 48)
+ORANGE = (255, 146, 64)
+GREEN_TOP = (70, 206, 138)
+GREEN_BOTTOM = (30, 170, 102)
+
+_fonts = {}
+
+
+def font(px):
+    if px not in _fonts:
+        _fonts[px] = ImageFont.truetype(FONT_FILE, px)
+    return _fonts[px]
+
+
+def mix(a, b, t):
+    return tuple(int(round(a[i] + (b[i] - a[i]) * t)) for i in range(len(a)))
+
+
+def ease(t):
+    """Smooth in and out: zero slope at both ends."""
+    t = min(1.0, max(0.0, t))
+    return (1 - math.cos(math.pi * t)) / 2
+
+
+def ease_out_back(t, k=1.6):
+    t = min(1.0, max(0.0, t)) - 1
+    return 1 + t * t * ((k + 1) * t + k)
+
+
+# ---------------------------------------------------------------------------
+# Canvas helpers. Coordinates passed in are in final pixels (floats allowed).
+# ---------------------------------------------------------------------------
+
+class Canvas:
+    def __init__(self, w, h):
+        self.w, self.h = w, h
+        self.img = Image.new("RGBA", (w * SS, h * SS), (0, 0, 0, 0))
+
+    @property
+    def size4(self):
+        return self.img.size
+
+    def mask(self):
+        return Image.new("L", self.size4, 0)
+
+    def paint(self, mask, colour, alpha=255):
+        """Composite a solid colour (or an RGBA image of the canvas size) through mask."""
+        if isinstance(colour, Image.Image):
+            layer = colour.copy()
+            a = ImageChops.multiply(layer.getchannel("A"), mask)
+        else:
+            layer = Image.new("RGBA", self.size4, tuple(colour[:3]) + (255,))
+            a = mask
+        if alpha != 255:
+            a = a.point(lambda v: v * alpha // 255)
+        layer.putalpha(a)
+        self.img.alpha_composite(layer)
+
+    def vgradient(self, top, bottom, y0=0, y1=None):
+        """An RGBA image of the canvas size, top colour at y0, bottom colour at y1."""
+        y1 = self.h if y1 is None else y1
+        w4, h4 = self.size4
+        ramp = Image.new("L", (1, h4))
+        for y in range(h4):
+            t = (y / SS - y0) / max(1e-6, (y1 - y0))
+            ramp.putpixel((0, y), int(round(255 * min(1, max(0, t)))))
+        ramp = ramp.resize((w4, h4))
+        a = Image.new("RGBA", (w4, h4), tuple(top[:3]) + (255,))
+        b = Image.new("RGBA", (w4, h4), tuple(bottom[:3]) + (255,))
+        return Image.composite(b, a, ramp)
+
+    def hgradient(self, left, right, x0=0, x1=None):
+        x1 = self.w if x1 is None else x1
+        w4, h4 = self.size4
+        ramp = Image.new("L", (w4, 1))
+        for x in range(w4):
+            t = (x / SS - x0) / max(1e-6, (x1 - x0))
+            ramp.putpixel((x, 0), int(round(255 * min(1, max(0, t)))))
+        ramp = ramp.resize((w4, h4))
+        a = Image.new("RGBA", (w4, h4), tuple(left[:3]) + (255,))
+        b = Image.new("RGBA", (w4, h4), tuple(right[:3]) + (255,))
+        return Image.composite(b, a, ramp)
+
+    def white_ramp(self, y0, y1, a0, a1):
+        """White whose opacity runs from a0 at y0 to a1 at y1."""
+        w4, h4 = self.size4
+        ramp = Image.new("L", (1, h4))
+        for y in range(h4):
+            t = min(1, max(0, (y / SS - y0) / max(1e-6, (y1 - y0))))
+            ramp.putpixel((0, y), int(round(a0 + (a1 - a0) * t)))
+        layer = Image.new("RGBA", (w4, h4), (255, 255, 255, 255))
+        layer.putalpha(ramp.resize((w4, h4)))
+        return layer
+
+    def rrect_mask(self, x0, y0, x1, y1, r):
+        m = self.mask()
+        ImageDraw.Draw(m).rounded_rectangle(
+            [x0 * SS, y0 * SS, x1 * SS - 1, y1 * SS - 1], radius=r * SS, fill=255)
+        return m
+
+    def ring_mask(self, x0, y0, x1, y1, r, width):
+        outer = self.rrect_mask(x0, y0, x1, y1, r)
+        inner = self.rrect_mask(x0 + width, y0 + width, x1 - width, y1 - width, max(0, r - width))
+        return ImageChops.subtract(outer, inner)
+
+    def circle_mask(self, cx, cy, r):
+        m = self.mask()
+        ImageDraw.Draw(m).ellipse([(cx - r) * SS, (cy - r) * SS, (cx + r) * SS - 1, (cy + r) * SS - 1], fill=255)
+        return m
+
+    def stroke_mask(self, points, width, closed=False):
+        """A polyline with round joins and caps."""
+        m = self.mask()
+        d = ImageDraw.Draw(m)
+        pts = [(x * SS, y * SS) for x, y in points]
+        if closed:
+            pts = pts + [pts[0]]
+        w = width * SS
+        d.line(pts, fill=255, width=int(round(w)))
+        for x, y in pts:
+            d.ellipse([x - w / 2, y - w / 2, x + w / 2, y + w / 2], fill=255)
+        return m
+
+    def text_mask(self, cx, cy, text, px, bold=0.0, anchor="mm"):
+        """Text drawn at four times its size (for large captions); bold in final pixels."""
+        m = self.mask()
+        ImageDraw.Draw(m).text((cx * SS, cy * SS), text, font=font(px * SS), fill=255,
+                               anchor=anchor, stroke_width=int(round(bold * SS)), stroke_fill=255)
+        return m
+
+    def shadow(self, mask, dx, dy, blur, colour, alpha):
+        m = ImageChops.offset(mask, int(dx * SS), int(dy * SS))
+        if blur:
+            m = m.filter(ImageFilter.GaussianBlur(blur * SS))
+        self.paint(m, colour, alpha)
+
+    def final(self):
+        return self.img.convert("RGBa").reduce(SS).convert("RGBA")
+
+
+def draw_text(img, xy, text, px, colour, anchor="mm"):
+    """Text at the final size, hinted and crisp."""
+    layer = Image.new("RGBA", img.size, (0, 0, 0, 0))
+    ImageDraw.Draw(layer).text(xy, text, font=font(px), fill=tuple(colour[:3]) + (colour[3] if len(colour) > 3 else 255,),
+                               anchor=anchor)
+    img.alpha_composite(layer)
+    return img
+
+
+def text_width(text, px):
+    return font(px).getlength(text)
+
+
+# ---------------------------------------------------------------------------
+# Buttons.
+# ---------------------------------------------------------------------------
+
+PRIMARY = {
+    1: (BLUE_TOP, BLUE_BOTTOM),
+    2: ((92, 187, 252), (52, 160, 246)),
+    3: ((30, 130, 228), (20, 112, 208)),
+    4: ((208, 215, 224), (194, 202, 212)),
+}
+
+
+def primary_body(c, x0, y0, x1, y1, r, state, glow=0.0):
+    m = c.rrect_mask(x0, y0, x1, y1, r)
+    top, bottom = PRIMARY[state]
+    if glow:
+        top = mix(top, PRIMARY[2][0], glow * 0.6)
+        bottom = mix(bottom, PRIMARY[2][1], glow * 0.6)
+    c.paint(m, c.vgradient(top, bottom, y0, y1))
+    # A soft highlight along the top edge gives the surface some depth.
+    if state != 4:
+        c.paint(m, c.white_ramp(y0, y0 + (y1 - y0) * 0.6, 46, 0))
+    return m
+
+
+def big_button(w, h, label, state):
+    """The large pill buttons of the install and finish pages."""
+    c = Canvas(w, h)
+    bx0, by0, bx1, by1 = 7, 5, w - 7, h - 10
+    r = (by1 - by0) / 2
+    body = c.rrect_mask(bx0, by0, bx1, by1, r)
+    if state in (1, 2):
+        c.shadow(body, 0, 4, 4, BLUE, 70 if state == 1 else 95)
+    elif state == 3:
+        c.shadow(body, 0, 2, 2, BLUE, 60)
+    primary_body(c, bx0, by0 + (1 if state == 3 else 0), bx1, by1 + (1 if state == 3 else 0), r, state)
+    cy = (by0 + by1) / 2 + (1 if state == 3 else 0)
+    tm = c.text_mask(w / 2, cy, label, 22, bold=0.45)
+    c.paint(tm, WHITE if state != 4 else (250, 251, 252))
+    return c.final()
+
+
+def breathing_frame(i, n, label):
+    """One frame of the install button; frame 0 rests, the last frame glows most."""
+    w, h = 230, 75
+    e = ease(i / (n - 1))
+    c = Canvas(w, h)
+    bx0, by0, bx1, by1 = 14, 11, w - 14, h - 14
+    r = (by1 - by0) / 2
+    body = c.rrect_mask(bx0, by0, bx1, by1, r)
+    # The glow: a blurred copy of the body that swells and brightens.
+    grow = 1.0 + 3.0 * e
+    halo = c.rrect_mask(bx0 - grow, by0 - grow + 1.5, bx1 + grow, by1 + grow + 1.5, r + grow)
+    halo = halo.filter(ImageFilter.GaussianBlur((3.0 + 2.5 * e) * SS))
+    c.paint(halo, (54, 160, 250), int(round(70 + 120 * e)))
+    primary_body(c, bx0, by0, bx1, by1, r, 1, glow=e)
+    tm = c.text_mask(w / 2, (by0 + by1) / 2, label, 22, bold=0.45)
+    c.paint(tm, WHITE)
+    del body
+    return c.final()
+
+
+def flat_button(w, h, label, state, kind, px=14, r=3):
+    """Dialog buttons: 'primary' (filled) or 'secondary' (outlined)."""
+    c = Canvas(w, h)
+    if kind == "primary":
+        primary_body(c, 0, 0, w, h, r, state)
+        img = c.final()
+        colour = WHITE if state != 4 else (250, 251, 252)
+    else:
+        fill = {1: WHITE, 2: (240, 247, 255), 3: (222, 238, 255), 4: (246, 247, 249)}[state]
+        border = {1: (196, 205, 217), 2: BLUE, 3: BLUE_DOWN, 4: (221, 226, 232)}[state]
+        c.paint(c.rrect_mask(0, 0, w, h, r), fill)
+        c.paint(c.ring_mask(0, 0, w, h, r, 1), border)
+        img = c.final()
+        colour = {1: (68, 76, 88), 2: BLUE, 3: BLUE_DOWN, 4: DISABLED_TEXT}[state]
+    return draw_text(img, (w / 2, h / 2 + 0.5), label, px, colour)
+
+
+def outline_button(w, h, label, state, px=14, r=4):
+    """The change-folder button beside the folder field."""
+    c = Canvas(w, h)
+    fill = {1: WHITE, 2: (238, 246, 255), 3: (221, 237, 255), 4: (247, 248, 250)}[state]
+    border = {1: (160, 204, 247), 2: BLUE, 3: BLUE_DOWN, 4: (221, 226, 232)}[state]
+    c.paint(c.rrect_mask(0.5, 0.5, w - 0.5, h - 0.5, r), fill)
+    c.paint(c.ring_mask(0.5, 0.5, w - 0.5, h - 0.5, r, 1), border)
+    img = c.final()
+    colour = {1: BLUE, 2: BLUE, 3: BLUE_DOWN, 4: DISABLED_TEXT}[state]
+    return draw_text(img, (w / 2, h / 2), label, px, colour)
+
+
+def glyph(kind, state, theme):
+    """15x15 title-bar glyphs: 'min' or 'close' on a light or a blue title bar."""
+    c = Canvas(15, 15)
+    if theme == "light":
+        colour = {1: (125, 135, 148), 2: BLUE if kind == "min" else RED,
+                  3: BLUE_DOWN if kind == "min" else RED_DOWN, 4: (200, 205, 212)}[state]
+        if state in (2, 3):
+            c.paint(c.circle_mask(7.5, 7.5, 7.5), BLUE if kind == "min" else RED, 28 if state == 2 else 44)
+        alpha = 255
+    elif theme == "grey":
+        colour = {1: (153, 153, 153), 2: RED, 3: RED_DOWN, 4: (204, 204, 204)}[state]
+        alpha = 255
+    else:
+        colour = WHITE
+        if state in (2, 3):
+            c.paint(c.circle_mask(7.5, 7.5, 7.5), WHITE, 56 if state == 2 else 90)
+        alpha = {1: 225, 2: 255, 3: 255, 4: 110}[state]
+    if kind == "min":
+        m = c.stroke_mask([(4, 7.5), (11, 7.5)], 1.4)
+    else:
+        a = c.stroke_mask([(4.2, 4.2), (10.8, 10.8)], 1.4)
+        b = c.stroke_mask([(10.8, 4.2), (4.2, 10.8)], 1.4)
+        m = ImageChops.lighter(a, b)
+    c.paint(m, colour, alpha)
+    return c.final()
+
+
+def link(w, h, label, state, arrow, px=12):
+    """A text link with a chevron: arrow 'left' before the text or 'right' after it."""
+    colour = {1: (120, 128, 140), 2: BLUE, 3: BLUE_DOWN, 4: (200, 205, 212)}[state]
+    tw = text_width(label, px)
+    gap, aw = 4, 4.5
+    total = tw + gap + aw
+    x = (w - total) / 2
+    c = Canvas(w, h)
+    cy = h / 2
+    if arrow == "left":
+        ax = x + 0.8
+        m = c.stroke_mask([(ax + aw, cy - 4), (ax, cy), (ax + aw, cy + 4)], 1.3)
+        tx = x + aw + gap
+    else:
+        tx = x
+        ax = x + tw + gap
+        m = c.stroke_mask([(ax, cy - 4), (ax + aw, cy), (ax, cy + 4)], 1.3)
+    c.paint(m, colour)
+    img = c.final()
+    return draw_text(img, (tx, cy + 0.5), label, px, colour, anchor="lm")
+
+
+def checkbox(state):
+    """1 clear, 2 ticked, 3 clear under the mouse, 4 ticked and disabled."""
+    c = Canvas(18, 18)
+    x0, y0, x1, y1, r = 1, 1, 17, 17, 3
+    if state in (1, 3):
+        c.paint(c.rrect_mask(x0, y0, x1, y1, r), WHITE)
+        c.paint(c.ring_mask(x0, y0, x1, y1, r, 1), (185, 196, 209) if state == 1 else BLUE)
+    else:
+        if state == 2:
+            c.paint(c.rrect_mask(x0, y0, x1, y1, r), c.vgradient(BLUE_TOP, BLUE_BOTTOM, y0, y1))
+        else:
+            c.paint(c.rrect_mask(x0, y0, x1, y1, r), DISABLED)
+        c.paint(c.stroke_mask([(5, 9.2), (7.9, 12), (13, 6.4)], 1.7), WHITE)
+    return c.final()
+
+
+# ---------------------------------------------------------------------------
+# The product's icon and logo.
+# ---------------------------------------------------------------------------
+
+def icon_layer(c, x, y, s, alpha=255):
+    """The product's icon in a square of side s at (x, y): a blue tile holding a
+    page with a folded corner and a pen."""
+    def P(u, v):
+        return (x + u * s, y + v * s)
+    tile = c.rrect_mask(x, y, x + s, y + s, s * 0.24)
+    c.shadow(tile, 0, s * 0.05, s * 0.06, BLUE_DOWN, int(60 * alpha / 255))
+    c.paint(tile, c.vgradient((74, 178, 252), (20, 120, 226), y, y + s), alpha)
+    hi = ImageChops.multiply(tile, c.circle_mask(x + s * 0.2, y - s * 0.35, s * 0.95))
+    c.paint(hi, WHITE, int(30 * alpha / 255))
+    # The page.
+    m = c.mask()
+    d = ImageDraw.Draw(m)
+    fold = 0.16
+    page = [P(0.27, 0.20), P(0.73 - fold, 0.20), P(0.73, 0.20 + fold), P(0.73, 0.80), P(0.27, 0.80)]
+    d.polygon([(px * SS, py * SS) for px, py in page], fill=255)
+    m = m.filter(ImageFilter.GaussianBlur(0.5))
+    c.paint(m, WHITE, alpha)
+    m = c.mask()
+    ImageDraw.Draw(m).polygon([(px * SS, py * SS) for px, py in
+                               [P(0.73 - fold, 0.20), P(0.73, 0.20 + fold), P(0.73 - fold, 0.20 + fold)]], fill=255)
+    c.paint(m, (190, 222, 252), alpha)
+    # Lines of text on the page.
+    for i, (u0, u1) in enumerate([(0.34, 0.56), (0.34, 0.66), (0.34, 0.62), (0.34, 0.50)]):
+        v = 0.42 + i * 0.085
+        c.paint(c.stroke_mask([P(u0, v), P(u1, v)], s * 0.035), (150, 200, 248), alpha)
+    # The pen, across the lower right corner of the page.
+    m = c.mask()
+    d = ImageDraw.Draw(m)
+    ang = math.radians(-45)
+    ux, uy = math.cos(ang), math.sin(ang)
+    nx, ny = -uy, ux
+    cx, cy = x + s * 0.66, y + s * 0.64
+    L, W = s * 0.36, s * 0.075
+
+    def Q(a, b):
+        return ((cx + ux * a + nx * b) * SS, (cy + uy * a + ny * b) * SS)
+    d.polygon([Q(-L / 2, -W), Q(L / 2, -W), Q(L / 2, W), Q(-L / 2, W)], fill=255)
+    c.paint(m, ORANGE, alpha)
+    m = c.mask()
+    ImageDraw.Draw(m).polygon([Q(-L / 2, -W), Q(-L / 2 - W * 2.2, 0), Q(-L / 2, W)], fill=255)
+    c.paint(m, (255, 214, 170), alpha)
+    m = c.mask()
+    ImageDraw.Draw(m).polygon([Q(L / 2 - W * 0.9, -W), Q(L / 2, -W), Q(L / 2, W), Q(L / 2 - W * 0.9, W)], fill=255)
+    c.paint(m, (226, 106, 30), alpha)
+
+
+def logo():
+    w, h = 370, 58
+    name_parts = [("Zelvan", INK), ("PDF", BLUE), ("编辑器", INK)]
+    px = 34
+    widths = [text_width(t, px) for t, _ in name_parts]
+    s = 52
+    gap = 14
+    total = s + gap + sum(widths)
+    x = (w - total) / 2
+    c = Canvas(w, h)
+    icon_layer(c, x, (h - s) / 2 - 1, s)
+    tx = x + s + gap
+    for (t, colour), tw in zip(name_parts, widths):
+        m = c.mask()
+        ImageDraw.Draw(m).text((tx * SS, (h / 2) * SS), t, font=font(px * SS), fill=255, anchor="lm",
+                               stroke_width=int(0.55 * SS), stroke_fill=255)
+        c.paint(m, colour)
+        tx += tw + 0.6
+    return c.final()
+
+
+def question_logo():
+    c = Canvas(40, 40)
+    disc = c.circle_mask(20, 20, 19)
+    c.paint(disc, c.vgradient((64, 170, 250), (24, 128, 232), 1, 39))
+    c.paint(c.text_mask(20, 20.5, "?", 26, bold=0.9), WHITE)
+    return c.final()
+
+
+# ---------------------------------------------------------------------------
+# Page backgrounds.
+# ---------------------------------------------------------------------------
+
+ART = (200, 222, 247)
+
+
+def doc_outline(c, x, y, s, rot, width=1.2, alpha=110):
+    fold = 0.28
+    pts = [(0, 0), (1 - fold, 0), (1, fold), (1, 1.3), (0, 1.3)]
+    ca, sa = math.cos(math.radians(rot)), math.sin(math.radians(rot))
+
+    def T(u, v):
+        u, v = u * s, v * s
+        return (x + u * ca - v * sa, y + u * sa + v * ca)
+    m = c.stroke_mask([T(*p) for p in pts], width, closed=True)
+    m = ImageChops.lighter(m, c.stroke_mask([T(1 - fold, 0), T(1 - fold, fold), T(1, fold)], width))
+    for i in range(3):
+        v = 0.5 + i * 0.22
+        m = ImageChops.lighter(m, c.stroke_mask([T(0.18, v), T(0.82 - 0.18 * (i == 2), v)], width))
+    c.paint(m, ART, alpha)
+
+
+def background(page):
+    w, h = 600, 400
+    c = Canvas(w, h)
+    c.paint(c.rrect_mask(0, 0, w, h, 0), c.vgradient((255, 255, 255), (244, 248, 254), 0, h))
+    # A faint sky-coloured glow behind the logo or the animation.
+    glow_y = {0: 150, 1: 110, 2: 160, 3: 150}[page]
+    g = c.mask()
+    ImageDraw.Draw(g).ellipse([(300 - 260) * SS, (glow_y - 120) * SS, (300 + 260) * SS, (glow_y + 120) * SS], fill=255)
+    g = g.filter(ImageFilter.GaussianBlur(50 * SS))
+    c.paint(g, SKY, 150)
+    # Waves along the bottom edge.
+    for k, (amp, base, alpha) in enumerate([(9, 372, 120), (7, 382, 90), (5, 391, 70)]):
+        pts = [(x, base + amp * math.sin((x / 600) * 2 * math.pi * 1.3 + k * 1.1 + page * 0.7)) for x in range(-10, 611, 6)]
+        c.paint(c.stroke_mask(pts, 1.1), ART, alpha)
+    # Outline art in the corners, placed from a fixed seed per page.
+    rnd = random.Random(4729 + page)
+    doc_outline(c, 34 + rnd.uniform(-4, 4), 236 + rnd.uniform(-6, 6), 46, -12, alpha=95)
+    doc_outline(c, 520 + rnd.uniform(-4, 4), 70 + rnd.uniform(-6, 6), 40, 14, alpha=85)
+    ring = ImageChops.subtract(c.circle_mask(560, 300, 34), c.circle_mask(560, 300, 32.8))
+    c.paint(ring, ART, 90)
+    ring = ImageChops.subtract(c.circle_mask(72, 92, 16), c.circle_mask(72, 92, 14.8))
+    c.paint(ring, ART, 80)
+    for _ in range(7):
+        px, py = rnd.choice([(rnd.uniform(20, 130), rnd.uniform(60, 330)), (rnd.uniform(470, 585), rnd.uniform(50, 340))])
+        arm = rnd.uniform(3, 5)
+        m = ImageChops.lighter(c.stroke_mask([(px - arm, py), (px + arm, py)], 1.1),
+                               c.stroke_mask([(px, py - arm), (px, py + arm)], 1.1))
+        c.paint(m, ART, 120)
+    for _ in range(10):
+        px, py = rnd.choice([(rnd.uniform(20, 140), rnd.uniform(50, 340)), (rnd.uniform(460, 585), rnd.uniform(45, 345))])
+        c.paint(c.circle_mask(px, py, rnd.uniform(1.2, 2.2)), ART, 130)
+    # A hairline frame so the window stands apart from a white desktop.
+    c.paint(c.ring_mask(0, 0, w, h, 0, 1), (206, 218, 232))
+    return c.final()
+
+
+# ---------------------------------------------------------------------------
+# Small parts of the pages.
+# ---------------------------------------------------------------------------
+
+def speech_bubble():
+    w, h = 124, 40
+    c = Canvas(w, h)
+    body = c.rrect_mask(1, 1, w - 1, 31, 4)
+    tail = c.mask()
+    ImageDraw.Draw(tail).polygon([(13 * SS, 30 * SS), (25 * SS, 30 * SS), (18 * SS, 38 * SS)], fill=255)
+    shape = ImageChops.lighter(body, tail)
+    c.shadow(shape, 0, 1, 1.2, (20, 30, 45), 45)
+    c.paint(shape, (47, 59, 76), 245)
+    img = c.final()
+    return draw_text(img, (w / 2, 16), "请先阅读并同意协议", 12, WHITE)
+
+
+def folder_field():
+    w, h = 344, 40
+    c = Canvas(w, h)
+    c.paint(c.rrect_mask(0.5, 0.5, w - 0.5, h - 0.5, 4), WHITE)
+    c.paint(c.ring_mask(0.5, 0.5, w - 0.5, h - 0.5, 4, 1), LINE)
+    return c.final()
+
+
+def progress_bar(kind):
+    w, h = 400, 10
+    c = Canvas(w, h)
+    m = c.rrect_mask(0, 0, w, h, 5)
+    if kind == 1:
+        c.paint(m, (227, 235, 245))
+    else:
+        left, right = ((80, 184, 252), BLUE) if kind == 2 else (GREEN_TOP, GREEN_BOTTOM)
+        c.paint(m, c.hgradient(left, right, 0, w))
+        c.paint(ImageChops.multiply(m, c.rrect_mask(0, 0, w, 4.5, 2)), WHITE, 40)
+    return c.final()
+
+
+# ---------------------------------------------------------------------------
+# Animations.
+# ---------------------------------------------------------------------------
+
+def spinner_frame(k, period=92):
+    """Frame k of the running animation: a comet that circles twice per period around
+    the product's icon, which breathes gently."""
+    s = 200
+    c = Canvas(s, s)
+    cx = cy = s / 2
+    R, width = 78, 7
+    annulus = ImageChops.subtract(c.circle_mask(cx, cy, R + width / 2), c.circle_mask(cx, cy, R - width / 2))
+    c.paint(annulus, (228, 238, 250))
+    head = -90 + 720.0 * k / period
+    length = 150.0
+    ramp = c.mask()
+    d = ImageDraw.Draw(ramp)
+    steps = 120
+    for j in range(steps):
+        a0 = head - length + length * j / steps
+        a1 = head - length + length * (j + 1) / steps + 0.6
+        d.pieslice([(cx - R - 20) * SS, (cy - R - 20) * SS, (cx + R + 20) * SS, (cy + R + 20) * SS],
+                   a0, a1, fill=int(round(255 * ((j + 1) / steps) ** 1.15)))
+    arc = ImageChops.multiply(annulus, ramp)
+    hx = cx + R * math.cos(math.radians(head))
+    hy = cy + R * math.sin(math.radians(head))
+    arc = ImageChops.lighter(arc, c.circle_mask(hx, hy, width / 2))
+    colours = c.vgradient(BLUE_TOP, BLUE_DOWN, 0, s)
+    c.paint(arc, colours)
+    # The icon in the middle.
+    pulse = 1 + 0.035 * math.sin(2 * math.pi * k / period * 2)
+    size = 70 * pulse
+    icon_layer(c, cx - size / 2, cy - size / 2, size)
+    return c.final()
+
+
+def check_frame(i, n=34):
+    """Frame i of the done animation: a disc pops in, a ring ripples out, the tick
+    is drawn; the last frames hold the finished check."""
+    s = 70
+    c = Canvas(s, s)
+    cx = cy = s / 2
+    R = 29
+    grow = ease_out_back(i / 11.0) if i < 11 else 1.0
+    ripple = (i - 8) / 16.0
+    if 0 < ripple < 1:
+        rr = R + 5.5 * ease(ripple)
+        ring = ImageChops.subtract(c.circle_mask(cx, cy, rr), c.circle_mask(cx, cy, rr - 1.6))
+        c.paint(ring, BLUE, int(round(160 * (1 - ripple) ** 1.5)))
+    if grow > 0.01:
+        r = R * grow
+        disc = c.circle_mask(cx, cy, r)
+        c.shadow(disc, 0, 1.5, 1.5, BLUE_DOWN, 55)
+        c.paint(disc, c.vgradient((72, 178, 252), (22, 126, 230), cy - r, cy + r))
+    p = ease((i - 9) / 15.0)
+    if p > 0:
+        pts = [(cx - 12.5, cy + 0.5), (cx - 4, cy + 8.5), (cx + 13, cy - 8)]
+        segs = [math.dist(pts[0], pts[1]), math.dist(pts[1], pts[2])]
+        left = p * sum(segs)
+        path = [pts[0]]
+        for a, b, L in [(pts[0], pts[1], segs[0]), (pts[1], pts[2], segs[1])]:
+            if left <= 0:
+                break
+            t = min(1.0, left / L)
+            path.append((a[0] + (b[0] - a[0]) * t, a[1] + (b[1] - a[1]) * t))
+            left -= L
+        c.paint(c.stroke_mask(path, 5.0), WHITE)
+    return c.final()
+
+
+# ---------------------------------------------------------------------------
+# The table of images: name -> drawing.
+# ---------------------------------------------------------------------------
+
+def draw(rel):
+    folder, name = os.path.split(rel)
+    stem = name[:-4]
+    num = int("".join(ch for ch in stem if ch.isdigit()) or 0)
+    base = stem.rstrip("0123456789")
+    if folder == "common":
+        return glyph("min" if base == "minbtn" else "close", num, "light")
+    if folder == "TipWnd":
+        if base in ("minbtn", "closebtn"):
+            return glyph("min" if base == "minbtn" else "close", num, "blue")
+        if base == "logo":
+            return question_logo()
+        return flat_button(100, 30, "是" if base == "okBtn" else "否", num,
+                           "primary" if base == "okBtn" else "secondary")
+    if folder == "MessageBoxWnd":
+        if base == "closeBtn":
+            return glyph("close", num, "grey")
+        labels = {"okBtn": ("稍后再试", "primary"), "againBtn": ("重新安装", "secondary"),
+                  "coverBtn": ("原路径覆盖安装", "primary"), "cancelBtn": ("取消", "secondary"),
+                  "submitBtn": ("确定", "primary")}
+        label, kind = labels[base]
+        width = {"okBtn": 104, "againBtn": 132, "coverBtn": 132}.get(base, 104)
+        if base == "okBtn" and num == 4:
+            width = 120
+        return flat_button(width, 34, label, num, kind)
+    if folder == "mainWnd/installBtnAnimate":
+        return breathing_frame(num, 50, "立即安装")
+    if folder == "mainWnd/progressAnimate":
+        return spinner_frame(num)
+    if folder == "mainWnd/finishedAnimate":
+        return check_frame(num)
+    assert folder == "mainWnd", rel
+    if base == "bg":
+        return background(num - 1)
+    if base == "logo":
+        return logo()
+    if base == "backBtn":
+        return link(50, 15, "返回", num, "left")
+    if base == "customeBtn":
+        return link(87, 16, "自定义安装", num, "right")
+    if stem == "tipLbl":
+        return speech_bubble()
+    if base in ("treatyCb", "cb"):
+        return checkbox(num)
+    if stem == "installDirEdit":
+        return folder_field()
+    if base == "installDirEdit":
+        return outline_button(84, 40, "更改目录", num)
+    if base == "installBtn":
+        return big_button(219, 65, "立即安装", num)
+    if base == "openProduceBtn":
+        return big_button(219, 65, "立即体验", num)
+    if base == "installPrg":
+        return progress_bar(num)
+    raise KeyError(rel)
+
+
+def png_bytes(img):
+    # No text, time or physical-size chunks: the bytes depend on the pixels only.
+    buf = io.BytesIO()
+    img.save(buf, "PNG", compress_level=9)
+    return buf.getvalue()
+
+
+def render_all(images):
+    out = {}
+    for rel, size in sorted(images.items()):
+        img = draw(rel)
+        if img.size != tuple(size):
+            raise SystemExit("%s drawn at %dx%d, expected %dx%d" % ((rel,) + img.size + tuple(size)))
+        out[rel] = png_bytes(img)
+    return out
+
+
+def write_all(images, res):
+    rendered = render_all(images)
+    for rel, data in rendered.items():
+        path = os.path.join(res, *rel.split("/"))
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        old = None
+        if os.path.exists(path):
+            with open(path, "rb") as f:
+                old = f.read()
+        if old != data:
+            with open(path, "wb") as f:
+                f.write(data)
+    print("skin art: wrote %d images under %s" % (len(rendered), res))
+
+
+def verify(images, res):
+    rendered = render_all(images)
+    bad = 0
+    for rel, data in rendered.items():
+        path = os.path.join(res, *rel.split("/"))
+        try:
+            with open(path, "rb") as f:
+                same = f.read() == data
+        except OSError:
+            same = False
+        if not same:
+            print("skin art: res/%s differs from what the generator draws" % rel)
+            bad += 1
+    if not bad:
+        print("skin art: all %d images match the generator byte for byte" % len(rendered))
+    return 1 if bad else 0
