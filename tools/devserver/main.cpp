@@ -1,0 +1,143 @@
+// zelvan-devserver: serves the packages named on the command line on 127.0.0.1 until
+// SIGTERM or SIGINT, and prints its base address on the first line of its output.
+//
+//   zelvan-devserver [--port N] --package PATH[=NAME] ... [--route-package NAME]
+//                    [--rate BYTES_PER_SECOND] [--close-after N --faulty-requests K]
+//                    [--stall-after N --stall-ms S] [--status CODE] [--wrong-digest]
+//                    [--hops N] [--head-delay-ms S]
+//
+// The fault options apply to every package (see devserver.h); without --route-package
+// the first package is the one the redirect points at.
+#include "devserver/devserver.h"
+#include "utils/text.h"
+
+#include <httplib.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <pthread.h>
+#include <string>
+#include <vector>
+
+namespace {
+
+int Usage(const char* message) {
+  std::fprintf(stderr, "zelvan-devserver: %s\n", message);
+  std::fprintf(stderr,
+               "usage: zelvan-devserver [--port N] --package PATH[=NAME] ... "
+               "[--route-package NAME] [--rate B/S] [--close-after N] [--faulty-requests K] "
+               "[--stall-after N] [--stall-ms S] [--status CODE] [--wrong-digest] [--hops N] "
+               "[--head-delay-ms S]\n");
+  return 2;
+}
+
+bool ToNumber(const char* text, unsigned long long& value) {
+  if (!text || !*text) return false;
+  char* end = nullptr;
+  value = std::strtoull(text, &end, 10);
+  return *end == '\0';
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int port = 0;
+  std::vector<std::pair<std::string, std::string>> packages;  // path, name
+  std::string routePackage;
+  devserver::Faults faults;
+
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
+    unsigned long long n = 0;
+    auto number = [&] {
+      if (!ToNumber(value, n)) return false;
+      ++i;
+      return true;
+    };
+    if (arg == "--port") {
+      if (!number() || n > 65535) return Usage("--port needs a port number");
+      port = int(n);
+    } else if (arg == "--package") {
+      if (!value) return Usage("--package needs a path");
+      std::string spec = value;
+      ++i;
+      auto eq = spec.rfind('=');
+      std::string path = eq == std::string::npos ? spec : spec.substr(0, eq);
+      std::string name = eq == std::string::npos ? "" : spec.substr(eq + 1);
+      if (name.empty()) {
+        auto slash = path.rfind('/');
+        name = slash == std::string::npos ? path : path.substr(slash + 1);
+      }
+      packages.emplace_back(path, name);
+    } else if (arg == "--route-package") {
+      if (!value) return Usage("--route-package needs a name");
+      routePackage = value;
+      ++i;
+    } else if (arg == "--rate") {
+      if (!number()) return Usage("--rate needs bytes per second");
+      faults.rateBytesPerSecond = n;
+    } else if (arg == "--close-after") {
+      if (!number()) return Usage("--close-after needs a byte count");
+      faults.closeAfterBytes = n;
+    } else if (arg == "--faulty-requests") {
+      if (!number()) return Usage("--faulty-requests needs a count");
+      faults.faultyRequests = int(n);
+    } else if (arg == "--stall-after") {
+      if (!number()) return Usage("--stall-after needs a byte count");
+      faults.stallAfterBytes = n;
+    } else if (arg == "--stall-ms") {
+      if (!number()) return Usage("--stall-ms needs milliseconds");
+      faults.stallMs = int(n);
+    } else if (arg == "--status") {
+      if (!number()) return Usage("--status needs a status code");
+      faults.status = int(n);
+    } else if (arg == "--wrong-digest") {
+      faults.wrongDigest = true;
+    } else if (arg == "--hops") {
+      if (!number()) return Usage("--hops needs a count");
+      faults.redirectHops = int(n);
+    } else if (arg == "--head-delay-ms") {
+      if (!number()) return Usage("--head-delay-ms needs milliseconds");
+      faults.headDelayMs = int(n);
+    } else {
+      return Usage(("unknown option " + arg).c_str());
+    }
+  }
+
+  // Block the stop signals before any thread starts, so that every thread inherits the
+  // mask and sigwait below receives them.
+  sigset_t stopSignals;
+  sigemptyset(&stopSignals);
+  sigaddset(&stopSignals, SIGTERM);
+  sigaddset(&stopSignals, SIGINT);
+  pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+
+  devserver::Server server;
+  for (const auto& pkg : packages) {
+    if (!server.AddPackageFile(Utils::Utf8ToWide(pkg.first), pkg.second)) {
+      std::fprintf(stderr, "zelvan-devserver: cannot read %s\n", pkg.first.c_str());
+      return 1;
+    }
+    server.SetFaults(pkg.second, faults);
+  }
+  if (!routePackage.empty() && !server.SelectPackage(routePackage)) {
+    return Usage("--route-package names no --package");
+  }
+
+  // Further services mount their routes on server.Http() here, before Start().
+
+  if (!server.Start(port)) {
+    std::fprintf(stderr, "zelvan-devserver: cannot listen on 127.0.0.1:%d\n", port);
+    return 1;
+  }
+  std::printf("%s\n", server.BaseUrl().c_str());
+  std::fflush(stdout);
+
+  int received = 0;
+  sigwait(&stopSignals, &received);
+  server.Stop();
+  return 0;
+}
