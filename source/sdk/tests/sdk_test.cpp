@@ -1,0 +1,371 @@
+// Record building, validation, the JSON writer, the queue, the staging file and the
+// batch encoding of the collection SDK.
+#include <gtest/gtest.h>
+#include <cmath>
+
+#include <ctime>
+
+#include "sdk/collect_sdk.h"
+#include "sdk/record.h"
+#include "sdk/record_queue.h"
+#include "sdk/staging.h"
+#include "sdk/validation.h"
+#include "sdk/wire.h"
+#include "utils/tests/test_support.h"
+#include "utils/text.h"
+
+namespace collect_sdk {
+namespace {
+
+int64_t LocalSeconds(int year, int month, int day, int hour, int minute, int second) {
+  std::tm tm{};
+  tm.tm_year = year - 1900;
+  tm.tm_mon = month - 1;
+  tm.tm_mday = day;
+  tm.tm_hour = hour;
+  tm.tm_min = minute;
+  tm.tm_sec = second;
+  tm.tm_isdst = -1;
+  return static_cast<int64_t>(std::mktime(&tm));
+}
+
+std::string ValueJson(const ValueNode& value) {
+  std::string out;
+  value.WriteJson(out);
+  return out;
+}
+
+TEST(JsonWriter, ValuesAreWrittenExactly) {
+  ObjectNode nested;
+  nested.Set("b", ValueNode::MakeInteger(2));
+  nested.Set("a", ValueNode::MakeBool(false));
+  struct Case {
+    const char* name;
+    ValueNode value;
+    std::string json;
+  } cases[] = {
+      {"number 3.5", ValueNode::MakeNumber(3.5), "3.5"},
+      {"number third", ValueNode::MakeNumber(1.0 / 3), "0.333333"},
+      {"number million", ValueNode::MakeNumber(1e6), "1e+06"},
+      {"number small", ValueNode::MakeNumber(0.00001), "1e-05"},
+      {"number whole", ValueNode::MakeNumber(-2), "-2"},
+      {"number rounded", ValueNode::MakeNumber(123456789), "1.23457e+08"},
+      {"integer", ValueNode::MakeInteger(-9007199254740993LL), "-9007199254740993"},
+      {"integer max", ValueNode::MakeInteger(INT64_MAX), "9223372036854775807"},
+      {"escapes", ValueNode::MakeString("q\"b\\\b\t\n\f\r"), "\"q\\\"b\\\\\\b\\t\\n\\f\\r\""},
+      {"other bytes unchanged", ValueNode::MakeString("/\x01\x7f\xc3\xa9<\x1f"),
+       "\"/\x01\x7f\xc3\xa9<\x1f\""},
+      {"list", ValueNode::MakeList({"x", "y\"z"}), "[\"x\",\"y\\\"z\"]"},
+      {"empty list", ValueNode::MakeList({}), "[]"},
+      {"true", ValueNode::MakeBool(true), "true"},
+      {"object in key order", ValueNode::MakeObject(nested), "{\"a\":false,\"b\":2}"},
+      {"date-time", ValueNode::MakeDateTime(LocalSeconds(2021, 3, 5, 14, 7, 9), 250),
+       "\"2021-03-05 14:07:09.250\""},
+      {"date-time padded", ValueNode::MakeDateTime(LocalSeconds(2009, 1, 2, 3, 4, 5), 7),
+       "\"2009-01-02 03:04:05.007\""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(ValueJson(c.value), c.json);
+  }
+}
+
+TEST(JsonWriter, ObjectKeysInByteOrderWithReplacement) {
+  ObjectNode o;
+  o.Set("\xc3\xa9", ValueNode::MakeInteger(3));
+  o.Set("a", ValueNode::MakeInteger(2));
+  o.Set("B", ValueNode::MakeInteger(1));
+  o.Set("$x", ValueNode::MakeInteger(0));
+  o.Set("a", ValueNode::MakeString("new"));
+  o.Set("k\"\n", ValueNode::MakeObject(ObjectNode()));
+  EXPECT_EQ(o.ToJson(), "{\"$x\":0,\"B\":1,\"a\":\"new\",\"k\\\"\\n\":{},\"\xc3\xa9\":3}");
+}
+
+TEST(Validation, Utf8Text) {
+  struct Case {
+    const char* bytes;
+    bool valid;
+  } cases[] = {
+      {"", true}, {"plain text", true}, {"\t\n\r", true}, {"\xc3\xa9", true},
+      {"\xe4\xb8\xad\xe6\x96\x87", true}, {"\xe0\xa0\x80", true}, {"\xed\x9f\xbf", true},
+      {"\xef\xbf\xbf", true}, {"\xf0\x90\x80\x80", true}, {"\xf4\x8f\xbf\xbf", true},
+      {"\x01", false}, {"\x08", false}, {"\x0b", false}, {"\x0c", false}, {"\x1f", false},
+      {"\x7f", false}, {"\x80", false}, {"\xc0\x80", false}, {"\xc1\xbf", false},
+      {"\xc3", false}, {"\xc3\x41", false}, {"\xe0\x9f\xbf", false}, {"\xed\xa0\x80", false},
+      {"\xe4\xb8", false}, {"\xe4\xb8\x41", false}, {"\xf0\x8f\xbf\xbf", false},
+      {"\xf4\x90\x80\x80", false}, {"\xf5\x80\x80\x80", false}, {"\xff", false},
+      {"ok\xf0\x90\x80", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(std::string(c.bytes)));
+    EXPECT_EQ(IsValidUtf8Text(c.bytes), c.valid);
+  }
+  EXPECT_FALSE(IsValidUtf8Text(std::string("a\0b", 3)));
+}
+
+TEST(Properties, RefusedStringsAreLeftOutWithTheirMessage) {
+  const std::string longest(8192, 'x');
+  const std::string tooLong(8193, 'y');
+  PropertiesNode p;
+  testing::internal::CaptureStderr();
+  p.SetString("keep", longest);
+  p.SetString("long", tooLong);
+  p.SetString("bad", "a\x01z");
+  p.SetList("list", {"fine", "\xc3"});
+  p.SetNumber("nan", std::nan(""));
+  p.SetString("null", static_cast<const char*>(nullptr));
+  p.SetInteger("n", 5);
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(err, "String property 'long' is too long, value: " + tooLong +
+                     "\nString property 'bad' is not valid UTF-8 string, value: a\x01z\n"
+                     "String property 'list' is not valid UTF-8 string, value: \xc3\n"
+                     "Number property 'nan' is not a finite number.\n");
+  EXPECT_EQ(p.Size(), 3u);
+  EXPECT_TRUE(p.Has("keep"));
+  EXPECT_TRUE(p.Has("null"));
+  EXPECT_TRUE(p.Has("n"));
+}
+
+RecordContext Context(const ObjectNode* super = nullptr, bool login = false) {
+  RecordContext c;
+  c.superProperties = super;
+  c.isLoginId = login;
+  c.nowMs = 1700000001234LL;
+  c.random1 = 37;
+  c.random2 = 234;
+  return c;
+}
+
+TEST(Record, InvalidInputDropsTheRecord) {
+  struct Case {
+    const char* name;
+    std::string type, event, key;
+    ValueNode value;
+    std::string originalId;
+    std::string message;
+  } cases[] = {
+      {"key starts with a digit", "track", "Ev", "1abc", ValueNode::MakeInteger(1), "",
+       "The Property Key need to be a valid variable name."},
+      {"key with a hyphen", "profile_set", "", "a-b", ValueNode::MakeInteger(1), "",
+       "The Property Key need to be a valid variable name."},
+      {"101-byte key", "track", "Ev", std::string(101, 'k'), ValueNode::MakeInteger(1), "",
+       "The Property Key is empty or too long, max length is 100"},
+      {"empty key", "track", "Ev", "", ValueNode::MakeInteger(1), "",
+       "The Property Key is empty or too long, max length is 100"},
+      {"$time not a date-time", "track", "Ev", "$time", ValueNode::MakeInteger(5), "",
+       "The property '$time' should be DateTime type."},
+      {"$project not a string", "profile_set", "", "$project", ValueNode::MakeBool(true), "",
+       "The property '$project' should be String type."},
+      {"event starts with a digit", "track", "9lives", "k", ValueNode::MakeInteger(1), "",
+       "The Event Name need to be a valid variable name."},
+      {"empty event", "track", "", "k", ValueNode::MakeInteger(1), "",
+       "The Event Name is empty or too long, max length is 100"},
+      {"empty original id", "track_signup", "$SignUp", "k", ValueNode::MakeInteger(1), "",
+       "The Original ID is empty."},
+      {"long original id", "track_signup", "$SignUp", "k", ValueNode::MakeInteger(1),
+       std::string(256, 'o'), "The Original ID is too long, max length is 255."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RecordInput input;
+    input.type = c.type;
+    input.eventName = c.event;
+    input.distinctId = "d";
+    input.originalId = c.originalId;
+    input.properties.SetInteger("fine", 1);
+    input.properties.Set(c.key, c.value);
+    std::string json, error;
+    EXPECT_FALSE(BuildRecord(input, Context(), json, error));
+    EXPECT_EQ(error, c.message);
+  }
+}
+
+TEST(Record, LimitsThatStillPass) {
+  RecordInput input;
+  input.type = "track";
+  input.eventName = std::string(100, 'E');
+  input.distinctId = "d";
+  input.properties.SetInteger(std::string(100, 'k'), 1);
+  input.properties.SetInteger("_a1$", 1);
+  input.properties.SetInteger("$b", 1);
+  std::string json, error;
+  EXPECT_TRUE(BuildRecord(input, Context(), json, error)) << error;
+  EXPECT_TRUE(error.empty());
+}
+
+TEST(Record, TrackRecordFieldByField) {
+  ObjectNode super;
+  super.Set("$lib", ValueNode::MakeString("cpp"));
+  super.Set("$lib_version", ValueNode::MakeString("0.9"));
+  super.Set("shared", ValueNode::MakeString("super"));
+  RecordInput input;
+  input.type = "track";
+  input.eventName = "KvEventClick";
+  input.distinctId = "user-1";
+  input.properties.SetString("shared", "mine");
+  input.properties.SetString("kv_name", "x");
+  const int64_t at = LocalSeconds(2021, 3, 5, 14, 7, 9);
+  input.properties.SetDateTime("$time", at, 250);
+  input.properties.SetString("$project", "demo");
+  std::string json, error;
+  ASSERT_TRUE(BuildRecord(input, Context(&super, true), json, error)) << error;
+  EXPECT_EQ(json,
+            "{\"_track_id\":372341234,\"distinct_id\":\"user-1\",\"event\":\"KvEventClick\","
+            "\"lib\":{\"$lib\":\"cpp\",\"$lib_method\":\"code\",\"$lib_version\":\"0.9\"},"
+            "\"project\":\"demo\",\"properties\":{\"$is_login_id\":true,\"$lib\":\"cpp\","
+            "\"$lib_version\":\"0.9\",\"kv_name\":\"x\",\"shared\":\"mine\"},\"time\":" +
+                std::to_string(at * 1000 + 250) + ",\"type\":\"track\"}");
+}
+
+TEST(Record, SignUpAndProfileRecords) {
+  ObjectNode super;
+  super.Set("s", ValueNode::MakeInteger(1));
+  RecordInput signup;
+  signup.type = "track_signup";
+  signup.eventName = "$SignUp";
+  signup.distinctId = "login";
+  signup.originalId = "anon";
+  std::string json, error;
+  ASSERT_TRUE(BuildRecord(signup, Context(&super), json, error)) << error;
+  EXPECT_EQ(json,
+            "{\"_track_id\":372341234,\"distinct_id\":\"login\",\"event\":\"$SignUp\","
+            "\"lib\":{\"$lib\":\"cpp\",\"$lib_method\":\"code\",\"$lib_version\":\"0.9\"},"
+            "\"original_id\":\"anon\",\"properties\":{\"s\":1},\"time\":1700000001234,"
+            "\"type\":\"track_signup\"}");
+
+  RecordInput profile;
+  profile.type = "profile_increment";
+  profile.distinctId = "d";
+  profile.properties.SetInteger("count", 2);
+  ASSERT_TRUE(BuildRecord(profile, Context(&super), json, error)) << error;
+  EXPECT_EQ(json,
+            "{\"_track_id\":372341234,\"distinct_id\":\"d\","
+            "\"lib\":{\"$lib\":\"cpp\",\"$lib_method\":\"code\",\"$lib_version\":\"0.9\"},"
+            "\"properties\":{\"count\":2},\"time\":1700000001234,\"type\":\"profile_increment\"}");
+}
+
+TEST(Record, TrackIdDigits) {
+  struct Case {
+    uint32_t r1, r2;
+    int64_t now;
+    int64_t id;
+  } cases[] = {
+      {37, 234, 1700000001234LL, 372341234},
+      {0, 5, 1700000000042LL, 50042},  // leading zeros vanish
+      {98, 998, 9999, 989989999},
+      {99, 999, 10000, 0},  // 99 mod 99 and 999 mod 999 are 0
+      {4294967295u, 4294967295u, 123456789, 35616789},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.r1 << " " << c.r2 << " " << c.now);
+    EXPECT_EQ(MakeTrackId(c.r1, c.r2, c.now), c.id);
+  }
+}
+
+TEST(Queue, BoundedWithOldestDroppedAndBatchesPutBack) {
+  RecordQueue queue;
+  for (int i = 0; i < 1025; ++i) queue.Push(std::to_string(i));
+  ASSERT_EQ(queue.Size(), 1024u);
+  EXPECT_EQ(queue.Snapshot().front(), "1");
+  EXPECT_EQ(queue.Snapshot().back(), "1024");
+
+  std::vector<std::string> batch = queue.TakeFront(30);
+  ASSERT_EQ(batch.size(), 30u);
+  EXPECT_EQ(batch.front(), "1");
+  for (int i = 0; i < 10; ++i) queue.Push("new" + std::to_string(i));
+  // Room for 20 of the 30: the newest 20 go back in front, in their order.
+  queue.PutBack(batch);
+  const std::vector<std::string> all = queue.Snapshot();
+  ASSERT_EQ(all.size(), 1024u);
+  EXPECT_EQ(all[0], "11");
+  EXPECT_EQ(all[19], "30");
+  EXPECT_EQ(all[20], "31");
+  EXPECT_EQ(all.back(), "new9");
+  EXPECT_EQ(queue.TakeFront(5000).size(), 1024u);
+  EXPECT_TRUE(queue.TakeFront(30).empty());
+}
+
+TEST(Staging, PathAndCorruptLinesSkipped) {
+  zvtest::TempDir dir(L"sdkstage");
+  const std::string folder = Utils::WideToUtf8(dir.path());
+  const std::string sep = Utils::WideToUtf8(std::wstring(1, Utils::PathSeparator()));
+  EXPECT_EQ(StagingFilePath(folder), folder + sep + kStagingFileName);
+  EXPECT_EQ(StagingFilePath(folder + sep), folder + sep + kStagingFileName);
+  EXPECT_EQ(StagingFilePath(folder + sep + "q.txt"), folder + sep + "q.txt");
+  EXPECT_EQ(StagingFilePath(""), "");
+
+  dir.write(L"s.txt",
+            "{\"a\":1}\n"
+            "garbage\n"
+            "{\"cut\":\n"
+            "{not json}\n"
+            "{\"b\":2}\r\n"
+            "\n"
+            "[1]\n"
+            "{\"c\":\"\xc3\xa9\"}");
+  const std::string file = Utils::WideToUtf8(dir.file(L"s.txt"));
+  EXPECT_EQ(ReadStagedRecords(file),
+            (std::vector<std::string>{"{\"a\":1}", "{\"b\":2}", "{\"c\":\"\xc3\xa9\"}"}));
+  EXPECT_TRUE(ReadStagedRecords(file + ".missing").empty());
+
+  ASSERT_TRUE(WriteStagedRecords(file, {"{\"x\":1}", "{\"y\":2}"}));
+  EXPECT_EQ(ReadStagedRecords(file), (std::vector<std::string>{"{\"x\":1}", "{\"y\":2}"}));
+  EXPECT_FALSE(Utils::FileExists(dir.file(L"s.txt.tmp")));
+  ASSERT_TRUE(WriteStagedRecords(file, {}));
+  EXPECT_EQ(Utils::FileSize(dir.file(L"s.txt")), 0);
+  EXPECT_FALSE(WriteStagedRecords(folder + sep + "no" + sep + "such" + sep + "f.txt", {"{}"}));
+}
+
+TEST(Wire, Base64AndPercentEncoding) {
+  struct Case {
+    std::string in, base64;
+  } vectors[] = {{"", ""},         {"f", "Zg=="},         {"fo", "Zm8="},
+                 {"foo", "Zm9v"},  {"foob", "Zm9vYg=="},  {"fooba", "Zm9vYmE="},
+                 {"foobar", "Zm9vYmFy"}, {"\xfb\xff\xbf", "+/+/"}};
+  for (const Case& c : vectors) {
+    SCOPED_TRACE(c.base64);
+    EXPECT_EQ(Base64Encode(c.in), c.base64);
+  }
+  EXPECT_EQ(PercentEncode("aZ09-._~+/= %\x80\xff"), "aZ09-._~%2B%2F%3D%20%25%80%FF");
+}
+
+TEST(Wire, BodyIsGzipOfTheBatch) {
+  const std::vector<std::string> records = {"{\"a\":1}", "{\"b\":\"\xe4\xb8\xad\"}"};
+  EXPECT_EQ(JoinBatch(records), "[{\"a\":1},{\"b\":\"\xe4\xb8\xad\"}]");
+  EXPECT_EQ(JoinBatch({}), "[]");
+  std::string gz, error;
+  ASSERT_TRUE(GzipCompress(JoinBatch(records), gz, error)) << error;
+  ASSERT_GE(gz.size(), 18u);
+  EXPECT_EQ(static_cast<unsigned char>(gz[0]), 0x1f);
+  EXPECT_EQ(static_cast<unsigned char>(gz[1]), 0x8b);
+  EXPECT_EQ(static_cast<unsigned char>(gz[2]), 8);  // deflate
+  EXPECT_EQ(static_cast<unsigned char>(gz[8]), 2);  // maximum compression
+
+  std::string body;
+  ASSERT_TRUE(EncodeBatchBody(records, body, error));
+  EXPECT_EQ(body, "data_list=" + PercentEncode(Base64Encode(gz)) + "&gzip=1");
+}
+
+TEST(Sdk, NothingHappensWithoutAnInstance) {
+  ASSERT_FALSE(Sdk::Exists());
+  Sdk::Track("Ev");
+  Sdk::ProfileSet("k", 1);
+  Sdk::Close();
+  EXPECT_FALSE(Sdk::Flush());
+
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(Sdk::Init("", "http://127.0.0.1:9/sa", "", false));
+  EXPECT_FALSE(Sdk::Init("", "http://127.0.0.1:9/sa", std::string(256, 'd'), false));
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "The Distinct ID is empty.\nThe Distinct ID is too long, max length is 255.\n");
+  EXPECT_FALSE(Sdk::Exists());
+
+  ASSERT_TRUE(Sdk::Init("", "http://127.0.0.1:9/sa", std::string(255, 'd'), false));
+  EXPECT_TRUE(Sdk::Init("", "other", "other", true));
+  EXPECT_TRUE(Sdk::Flush());  // empty queue: nothing to post
+  Sdk::Close();
+  EXPECT_FALSE(Sdk::Exists());
+}
+
+}  // namespace
+}  // namespace collect_sdk
