@@ -1,0 +1,51 @@
+// ChildProcess: a hidden child process whose standard input, output and error are
+// anonymous pipes. The parent reads the child's output from m_StdOut; once the child
+// has ended (and every copy of the write end with it), a read fails.
+//
+// The constructor creates the three pipes and Run() starts the child; both throw
+// Utils::Exception on failure. Close() (also run by the destructor) closes every handle
+// still open; it does not end the child.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+class ChildProcess {
+ public:
+  // Longest command line handed to the system, in characters.
+  static constexpr size_t kMaxCommandLine = 1023;
+
+  ChildProcess();
+  ~ChildProcess();
+  ChildProcess(const ChildProcess&) = delete;
+  ChildProcess& operator=(const ChildProcess&) = delete;
+
+  void Run(const std::wstring& commandLine);
+  void Close();
+
+  // One blocking read of the child's standard output; false once the pipe is broken
+  // (the child ended) or on any other failure.
+  bool ReadOutput(char* buffer, size_t capacity, size_t& bytesRead);
+  // Bytes waiting in the output pipe right now (0 on failure); never blocks.
+  size_t PendingOutput();
+  // True while the child runs (GetExitCodeProcess says STILL_ACTIVE).
+  bool IsRunning();
+  void WaitForExit();
+
+  struct Pipe {
+    void* write = nullptr;
+    void* read = nullptr;
+  };
+  struct ProcessInfo {
+    void* process = nullptr;
+    void* thread = nullptr;
+    unsigned long processId = 0;
+    unsigned long threadId = 0;
+  };
+
+  wchar_t m_CommandLine[kMaxCommandLine + 1] = {};
+  Pipe m_StdErr;
+  Pipe m_StdOut;
+  Pipe m_StdIn;
+  ProcessInfo m_ProcessInfo;
+};

@@ -1,0 +1,107 @@
+#include "child_process.h"
+
+#include "utils/exception.h"
+
+#include <windows.h>
+
+#include <cwchar>
+
+namespace {
+
+void CloseIfOpen(void*& handle) {
+  if (handle) CloseHandle(handle);
+  handle = nullptr;
+}
+
+std::wstring LastErrorText(const wchar_t* operation) {
+  return std::wstring(operation) + L" failed, error " + std::to_wstring(GetLastError());
+}
+
+}  // namespace
+
+ChildProcess::ChildProcess() {
+  SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+  for (Pipe* pipe : {&m_StdErr, &m_StdOut, &m_StdIn}) {
+    HANDLE read = nullptr, write = nullptr;
+    if (!CreatePipe(&read, &write, &inheritable, 0)) {
+      const std::wstring message = LastErrorText(L"CreatePipe");
+      Close();
+      throw Utils::Exception(message);
+    }
+    pipe->read = read;
+    pipe->write = write;
+  }
+}
+
+ChildProcess::~ChildProcess() { Close(); }
+
+void ChildProcess::Run(const std::wstring& commandLine) {
+  if (commandLine.size() > kMaxCommandLine)
+    throw Utils::Exception(L"CreateProcess: command line longer than 1023 characters");
+  wmemcpy(m_CommandLine, commandLine.c_str(), commandLine.size());
+  m_CommandLine[commandLine.size()] = L'\0';
+
+  // The parent's own ends must not leak into the child: a child holding the write end
+  // of its input, or a copy of the read end of its output, never sees the pipe close.
+  SetHandleInformation(m_StdOut.read, HANDLE_FLAG_INHERIT, 0);
+  SetHandleInformation(m_StdErr.read, HANDLE_FLAG_INHERIT, 0);
+  SetHandleInformation(m_StdIn.write, HANDLE_FLAG_INHERIT, 0);
+
+  STARTUPINFOW startup{};
+  startup.cb = sizeof(startup);
+  startup.dwFlags = STARTF_USESTDHANDLES | STARTF_USESHOWWINDOW;
+  startup.wShowWindow = SW_HIDE;
+  startup.hStdInput = m_StdIn.read;
+  startup.hStdOutput = m_StdOut.write;
+  startup.hStdError = m_StdErr.write;
+
+  PROCESS_INFORMATION info{};
+  if (!CreateProcessW(nullptr, m_CommandLine, nullptr, nullptr, TRUE, 0, nullptr, nullptr,
+                      &startup, &info))
+    throw Utils::Exception(LastErrorText(L"CreateProcess"));
+  m_ProcessInfo.process = info.hProcess;
+  m_ProcessInfo.thread = info.hThread;
+  m_ProcessInfo.processId = info.dwProcessId;
+  m_ProcessInfo.threadId = info.dwThreadId;
+
+  // Without closing the child's ends here, a read of the output would never fail after
+  // the child has ended, because this process would still hold a writer.
+  CloseIfOpen(m_StdOut.write);
+  CloseIfOpen(m_StdErr.write);
+  CloseIfOpen(m_StdIn.read);
+}
+
+void ChildProcess::Close() {
+  CloseIfOpen(m_ProcessInfo.thread);
+  CloseIfOpen(m_ProcessInfo.process);
+  for (Pipe* pipe : {&m_StdErr, &m_StdOut, &m_StdIn}) {
+    CloseIfOpen(pipe->read);
+    CloseIfOpen(pipe->write);
+  }
+}
+
+bool ChildProcess::ReadOutput(char* buffer, size_t capacity, size_t& bytesRead) {
+  DWORD n = 0;
+  bytesRead = 0;
+  if (!m_StdOut.read || !ReadFile(m_StdOut.read, buffer, static_cast<DWORD>(capacity), &n, nullptr))
+    return false;
+  bytesRead = n;
+  return true;
+}
+
+size_t ChildProcess::PendingOutput() {
+  DWORD available = 0;
+  if (!m_StdOut.read || !PeekNamedPipe(m_StdOut.read, nullptr, 0, nullptr, &available, nullptr))
+    return 0;
+  return available;
+}
+
+bool ChildProcess::IsRunning() {
+  DWORD code = 0;
+  if (!m_ProcessInfo.process || !GetExitCodeProcess(m_ProcessInfo.process, &code)) return false;
+  return code == STILL_ACTIVE;
+}
+
+void ChildProcess::WaitForExit() {
+  if (m_ProcessInfo.process) WaitForSingleObject(m_ProcessInfo.process, INFINITE);
+}

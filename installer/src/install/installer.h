@@ -1,0 +1,58 @@
+// CInstaller: has the downloaded package's code signature verified, then runs it
+// hidden with the fixed switches and turns its status lines into events
+// (IST_CODE_* and the package facts 3000-3009, see status_protocol.h).
+//
+// - Start() returns at once; the work runs on a worker thread "ABDEF", which sends
+//   every event. A run ends with exactly one INSTALL_SUCCESS or IST_CODE_FAIL, unless
+//   the chunk that ends it holds several terminal statuses (each sends its event).
+// - Start() and the destructor wait for the previous worker without a time limit.
+// - The owner may change the public settings between runs, never during one.
+#pragma once
+
+#include "download/downloader.h"
+#include "install/status_protocol.h"
+
+#include <memory>
+#include <string>
+
+namespace Utils {
+class Thread;
+}
+class ChildProcess;
+
+class CInstaller {
+ public:
+  CInstaller(DownloadCallback callback, const std::wstring& quotedPackage,
+             const std::wstring& installDir, bool desktopShortcut, bool quickLaunch,
+             bool adminAct);
+  ~CInstaller();
+  CInstaller(const CInstaller&) = delete;
+  CInstaller& operator=(const CInstaller&) = delete;
+
+  void Start();
+  std::wstring BuildCommandLine() const;
+  // Sends the events of one chunk of output; kParseNone, kParseSuccess or kParseFailure.
+  int Parse(const std::wstring& chunk);
+
+  DownloadCallback m_Callback;
+  std::wstring m_QuotedPackage;
+  std::wstring m_InstallDir;
+  std::wstring m_CommandLine;
+  bool m_QuickLaunch;
+  bool m_DesktopShortcut;
+  unsigned m_CodePage = 0;
+  std::unique_ptr<Utils::Thread> m_Thread;
+  std::unique_ptr<ChildProcess> m_Process;
+  bool m_AdminAct;
+  bool m_AuthorizationAct = true;
+  std::wstring m_InstLang;
+
+ private:
+  void Send(int code, double value, const std::wstring& text = std::wstring());
+  void Work();
+};
+
+// The system's trust verification of a file's code signature (generic verification
+// action, no user interface, revocation checked for the whole chain). True when the
+// file is signed and its signature accepted.
+bool VerifyCodeSignature(const std::wstring& path);

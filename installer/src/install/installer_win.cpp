@@ -1,0 +1,106 @@
+#include "installer.h"
+
+#include "install/child_process.h"
+#include "utils/text.h"
+#include "utils/thread.h"
+
+#include <windows.h>
+#include <softpub.h>
+#include <wintrust.h>
+
+#include <exception>
+
+bool VerifyCodeSignature(const std::wstring& path) {
+  WINTRUST_FILE_INFO file{};
+  file.cbStruct = sizeof(file);
+  file.pcwszFilePath = path.c_str();
+
+  WINTRUST_DATA data{};
+  data.cbStruct = sizeof(data);
+  data.dwUIChoice = WTD_UI_NONE;
+  data.fdwRevocationChecks = WTD_REVOKE_WHOLECHAIN;
+  data.dwUnionChoice = WTD_CHOICE_FILE;
+  data.pFile = &file;
+  data.dwStateAction = WTD_STATEACTION_VERIFY;
+
+  GUID action = WINTRUST_ACTION_GENERIC_VERIFY_V2;
+  const LONG status = WinVerifyTrust(static_cast<HWND>(INVALID_HANDLE_VALUE), &action, &data);
+  data.dwStateAction = WTD_STATEACTION_CLOSE;
+  WinVerifyTrust(static_cast<HWND>(INVALID_HANDLE_VALUE), &action, &data);
+  return status == ERROR_SUCCESS;
+}
+
+namespace {
+std::wstring Unquoted(const std::wstring& path) {
+  if (path.size() >= 2 && path.front() == L'"' && path.back() == L'"')
+    return path.substr(1, path.size() - 2);
+  return path;
+}
+constexpr size_t kChunkBytes = 1024;
+constexpr DWORD kReadPauseMs = 100;
+}  // namespace
+
+void CInstaller::Start() {
+  m_CommandLine = BuildCommandLine();
+  if (m_Thread) {
+    m_Thread->Join();
+    m_Thread.reset();
+  }
+  m_Thread = std::make_unique<Utils::Thread>(this, L"ABDEF",
+                                             [](void* self) { static_cast<CInstaller*>(self)->Work(); });
+  m_Thread->Resume();
+}
+
+void CInstaller::Work() {
+  Send(IST_CODE_START, 0.0);
+  Send(IST_CODE_PROGRESS, 0.0);
+
+  // Downloaded code runs only when the system accepts its signature.
+  if (!VerifyCodeSignature(Unquoted(m_QuotedPackage))) {
+    Send(IST_CODE_FAIL, 2.0);
+    return;
+  }
+
+  try {
+    m_Process = std::make_unique<ChildProcess>();
+    m_Process->Run(m_CommandLine);
+  } catch (const std::exception&) {
+    m_Process.reset();
+    Send(IST_CODE_FAIL, 2.0);
+    return;
+  }
+
+  char buffer[kChunkBytes + 1];
+  // Decodes and parses one chunk; the bytes count up to the first NUL.
+  auto parseChunk = [&](size_t n) {
+    buffer[n] = '\0';
+    const std::string bytes(buffer);
+    return Parse(Utils::CodePageToWide(bytes, m_CodePage));
+  };
+
+  bool ended = false;
+  bool terminal = false;
+  for (;;) {
+    size_t n = 0;
+    if (m_Process->ReadOutput(buffer, kChunkBytes, n) && parseChunk(n) != kParseNone) {
+      terminal = true;
+      break;
+    }
+    if (ended) {
+      // Whatever the package wrote just before it ended is still in the pipe, maybe
+      // more than one read holds: a final "State=Fail" must not be lost and turn into
+      // a success.
+      while (!terminal && m_Process->PendingOutput() > 0 && m_Process->ReadOutput(buffer, kChunkBytes, n))
+        terminal = parseChunk(n) != kParseNone;
+      break;
+    }
+    const bool running = m_Process->IsRunning();
+    Sleep(kReadPauseMs);
+    ended = !running;
+  }
+
+  m_Process->WaitForExit();
+  m_Process->Close();
+  m_Process.reset();
+  if (!terminal) Send(INSTALL_SUCCESS, 1.0);
+}

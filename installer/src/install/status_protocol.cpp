@@ -1,0 +1,99 @@
+#include "status_protocol.h"
+
+#include <cwchar>
+#include <cwctype>
+
+namespace StatusProtocol {
+
+std::vector<std::wstring> SplitLines(const std::wstring& chunk) {
+  std::vector<std::wstring> lines;
+  size_t begin = 0;
+  for (;;) {
+    const size_t end = chunk.find(L'\n', begin);
+    if (end == std::wstring::npos) {
+      lines.push_back(chunk.substr(begin));
+      return lines;
+    }
+    lines.push_back(chunk.substr(begin, end - begin));
+    begin = end + 1;
+  }
+}
+
+std::wstring TextValue(const std::wstring& line, size_t keyLength) {
+  if (line.size() <= keyLength) return {};
+  std::wstring value = line.substr(keyLength);
+  if (value.size() > kStatusValueMax) return {};
+  return value;
+}
+
+std::wstring Trim(const std::wstring& text) {
+  size_t begin = 0, end = text.size();
+  while (begin < end && std::iswspace(text[begin])) ++begin;
+  while (end > begin && std::iswspace(text[end - 1])) --end;
+  return text.substr(begin, end - begin);
+}
+
+double ReadDouble(const std::wstring& text) {
+  const wchar_t* start = text.c_str();
+  wchar_t* stop = nullptr;
+  const double value = std::wcstod(start, &stop);
+  return stop == start ? 0.0 : value;
+}
+
+int ReadInt(const std::wstring& text) {
+  const wchar_t* start = text.c_str();
+  wchar_t* stop = nullptr;
+  // Read wide, keep the low 32 bits: the same result in both builds, whatever the
+  // width of long.
+  const long long value = std::wcstoll(start, &stop, 10);
+  return stop == start ? 0 : static_cast<int>(static_cast<unsigned long long>(value) & 0xFFFFFFFFull);
+}
+
+unsigned CodePageFor(const std::wstring& value) {
+  if (value == L"UTF8") return 65001;
+  if (value == L"ACP") return 0;
+  return static_cast<unsigned>(ReadInt(value));
+}
+
+double StartupStyleValue(const std::wstring& value) {
+  if (value == L"AutoStartup") return 1.0;
+  if (value == L"UserStartup") return 2.0;
+  return 0.0;
+}
+
+}  // namespace StatusProtocol
+
+namespace {
+const wchar_t* Flag(bool value) { return value ? L"true" : L"false"; }
+}  // namespace
+
+std::wstring BuildPackageCommandLine(const PackageCommand& c) {
+  std::wstring line = c.quotedPackage;
+  line += L" /S -console=show -version=1.0.0";
+  line += L" -adminact=";
+  line += Flag(c.adminAct);
+  line += L" -authorizationact=";
+  line += Flag(c.authorizationAct);
+  line += L" -dsc=";
+  line += Flag(c.desktopShortcut);
+  line += L" -ssc=";
+  line += Flag(c.quickLaunch);
+  if (!c.instLang.empty()) line += L" -inslang=\"" + c.instLang + L"\"";
+  if (!c.instCmd.empty()) line += L" " + c.instCmd;
+  if (!c.installDir.empty()) {
+    line += L" -instdir=\"" + c.installDir + L"\"";
+    line += L" /D=" + c.installDir;
+  }
+  return line;
+}
+
+std::wstring BuildUninstallCommandLine(const std::wstring& copyPath, bool adminAct,
+                                       bool authorizationAct, const std::wstring& folder) {
+  std::wstring line = L"\"" + copyPath + L"\"";
+  line += L" /S -adminact=";
+  line += Flag(adminAct);
+  line += L" -authorizationact=";
+  line += Flag(authorizationAct);
+  line += L" -console=show _?=" + folder;
+  return line;
+}

@@ -1,0 +1,210 @@
+// The status protocol, the command lines and the folder rules, as functions of their
+// inputs.
+#include "app/settings.h"
+#include "install/installer.h"
+#include "install/locations.h"
+#include "install/registry.h"
+#include "install/uninstaller.h"
+#include "event_recorder.h"
+
+#include <gtest/gtest.h>
+
+using zvtest::Event;
+
+namespace {
+
+struct ParseCase {
+  const char* name;
+  std::wstring chunk;
+  std::vector<Event> events;
+  int result;
+};
+
+TEST(PackageStatus, EveryKeyGivesItsEvent) {
+  const std::wstring longText(772, L'x');
+  const std::wstring maxText(771, L'y');
+  const std::vector<ParseCase> cases = {
+      {"progress, folder, success", L"Progress=0.5\nInstPath=D:\\产品 A\nState=Success\n",
+       {{2002, 0.5, L""}, {3000, 0.0, L"D:\\产品 A"}, {2003, 0.0, L""}}, 1},
+      {"state trimmed", L"State= Success \r\n", {{2003, 0.0, L""}}, 1},
+      {"state is case-sensitive", L"State=success\nState=FAIL\n", {}, 0},
+      {"state fail", L"State=Fail", {{2004, 0.0, L"安装包安装失败"}}, 1000},
+      {"error keeps its text and CR", L"Error=磁盘已满\r\n", {{2004, 1000.0, L"磁盘已满\r"}}, 1000},
+      {"last terminal status wins, all are sent", L"State=Fail\nState=Success\n",
+       {{2004, 0.0, L"安装包安装失败"}, {2003, 0.0, L""}}, 1},
+      {"key names are case-sensitive and anchored", L"progress=0.5\n Progress=0.5\nXInstPath=a\n", {}, 0},
+      {"two names for one fact", L"ExePath=a.exe\nStartExe=b.exe\nUninstExePath=u1\nUninstExe=u2\n",
+       {{3001, 0.0, L"a.exe"}, {3001, 0.0, L"b.exe"}, {3002, 0.0, L"u1"}, {3002, 0.0, L"u2"}}, 0},
+      {"uninstaller record, page, message", L"UninstEp=C:\\p\\uninst.ep\nStartUrl=http://h/p?q=1\nMessage=你好",
+       {{3003, 0.0, L"C:\\p\\uninst.ep"}, {3004, 0.0, L"http://h/p?q=1"}, {3009, 0.0, L"你好"}}, 0},
+      {"startup styles", L"StartupStyle=NonStartup\nStartupStyle= AutoStartup\nStartupStyle=UserStartup\nStartupStyle=Other",
+       {{3005, 0.0, L""}, {3005, 1.0, L""}, {3005, 2.0, L""}, {3005, 0.0, L""}}, 0},
+      {"detentions are unsigned 32-bit", L"TopShowDetention=-1\nFinsihCloseDetention= 2500ms\nTopShowDetention=x",
+       {{3007, 4294967295.0, L""}, {3008, 2500.0, L""}, {3007, 0.0, L""}}, 0},
+      {"numbers by scanning rules", L"Progress= 0.25abc\nProgress=abc\n",
+       {{2002, 0.25, L""}, {2002, 0.0, L""}}, 0},
+      {"771 characters kept, 772 dropped, empty empty",
+       L"Message=" + maxText + L"\nMessage=" + longText + L"\nMessage=\n",
+       {{3009, 0.0, maxText}, {3009, 0.0, L""}, {3009, 0.0, L""}}, 0},
+      {"version and unknown keys send nothing", L"InstallVersion=1.2.3\nFoo=bar\n\n", {}, 0},
+      {"a cut line is only a fragment", L"Sta", {}, 0},
+  };
+  for (const ParseCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    zvtest::EventRecorder recorder;
+    CInstaller installer(recorder.Callback(), L"\"p.exe\"", L"", true, true, true);
+    EXPECT_EQ(installer.Parse(c.chunk), c.result);
+    EXPECT_EQ(recorder.Events(), c.events);
+  }
+}
+
+TEST(PackageStatus, EncodeSetsTheCodePage) {
+  const std::vector<std::pair<std::wstring, unsigned>> cases = {
+      {L"Encode=UTF8\n", 65001}, {L"Encode= ACP \n", 0}, {L"Encode=936\r\n", 936},
+      {L"Encode=utf8\n", 0}, {L"Encode=GBK\n", 0}};
+  for (const auto& [chunk, codePage] : cases) {
+    SCOPED_TRACE(Utils::WideToUtf8(chunk));
+    CInstaller installer(nullptr, L"\"p.exe\"", L"", true, true, true);
+    installer.m_CodePage = 1252;
+    EXPECT_EQ(installer.Parse(chunk), 0);
+    EXPECT_EQ(installer.m_CodePage, codePage);
+  }
+}
+
+TEST(UninstallStatus, ReducedKeySet) {
+  const std::vector<ParseCase> cases = {
+      {"progress and success", L"Progress=0.3\nState= Success\n", {{5002, 0.3, L""}, {5003, 0.0, L""}}, 1},
+      {"fail", L"State=Fail\n", {{5005, 0.0, L"安装包卸载失败"}}, 1000},
+      {"error", L"Error=程序正在运行\n", {{5005, 0.0, L"程序正在运行"}}, 1000},
+      {"package-only keys ignored", L"InstPath=a\nMessage=b\nTopShowDetention=1\nState=success\n", {}, 0},
+  };
+  for (const ParseCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    zvtest::EventRecorder recorder;
+    CUninstaller uninstaller(recorder.Callback(), L"u.exe", L"D:\\p");
+    EXPECT_EQ(uninstaller.Parse(c.chunk), c.result);
+    EXPECT_EQ(recorder.Events(), c.events);
+  }
+  // Only the two names count; a number means the system code page here.
+  CUninstaller uninstaller(nullptr, L"u.exe", L"D:\\p");
+  uninstaller.Parse(L"Encode=UTF8\n");
+  EXPECT_EQ(uninstaller.m_CodePage, 65001u);
+  uninstaller.Parse(L"Encode=936\n");
+  EXPECT_EQ(uninstaller.m_CodePage, 0u);
+}
+
+TEST(PackageCommandLine, SwitchesInTheirOrder) {
+  struct Case {
+    const char* name;
+    std::wstring dir, lang, instCmd;
+    bool admin, authorization, desktop, quick;
+    std::wstring expected;
+  };
+  const std::wstring head = L"\"C:\\t\\__Package_VARAruzaz.exe\" /S -console=show -version=1.0.0";
+  const std::vector<Case> cases = {
+      {"everything", L"D:\\安装 目录\\DIDUDOvevav", L"zh-CN", L"-x=1 /y", true, false, true, false,
+       head + L" -adminact=true -authorizationact=false -dsc=true -ssc=false -inslang=\"zh-CN\" -x=1 /y"
+              L" -instdir=\"D:\\安装 目录\\DIDUDOvevav\" /D=D:\\安装 目录\\DIDUDOvevav"},
+      {"folder without blanks is still quoted", L"D:\\Apps", L"", L"", false, true, false, true,
+       head + L" -adminact=false -authorizationact=true -dsc=false -ssc=true -instdir=\"D:\\Apps\" /D=D:\\Apps"},
+      {"no folder, no folder switches", L"", L"", L"", true, true, true, true,
+       head + L" -adminact=true -authorizationact=true -dsc=true -ssc=true"},
+  };
+  const std::wstring savedInstCmd = Settings().m_InstCmd;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Settings().m_InstCmd = c.instCmd;
+    CInstaller installer(nullptr, L"\"C:\\t\\__Package_VARAruzaz.exe\"", c.dir, c.desktop, c.quick, c.admin);
+    installer.m_AuthorizationAct = c.authorization;
+    installer.m_InstLang = c.lang;
+    EXPECT_EQ(installer.BuildCommandLine(), c.expected);
+  }
+  Settings().m_InstCmd = savedInstCmd;
+}
+
+TEST(UninstallCommandLine, CopyQuotedFolderLast) {
+  EXPECT_EQ(BuildUninstallCommandLine(L"C:\\Temp dir\\~KorvelTemp.92482B06FB471E17\\\\DIDUDOvevav_un_asa.exe",
+                                      true, false, L"D:\\产品 A\\DIDUDOvevav"),
+            L"\"C:\\Temp dir\\~KorvelTemp.92482B06FB471E17\\\\DIDUDOvevav_un_asa.exe\" /S -adminact=true"
+            L" -authorizationact=false -console=show _?=D:\\产品 A\\DIDUDOvevav");
+}
+
+TEST(InstallFolders, CustomFolderRules) {
+  const std::wstring def = L"C:\\Users\\u\\AppData\\Roaming\\korvel\\DIDUDOvevav";
+  struct Case {
+    const char* name;
+    std::wstring text;
+    bool isDefault;
+    std::wstring expected;
+  };
+  const std::vector<Case> cases = {
+      {"forward slashes", L"D:/Apps", false, L"D:\\Apps\\DIDUDOvevav"},
+      {"the default stays as it is", def, true, def},
+      {"a product folder that is not the default gets another", L"D:\\Apps\\DIDUDOvevav", false,
+       L"D:\\Apps\\DIDUDOvevav\\DIDUDOvevav"},
+      {"trailing separator joins without a second one", L"D:\\", false, L"D:\\DIDUDOvevav"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(CustomInstallDirFor(c.text, c.isDefault, def), c.expected);
+  }
+}
+
+TEST(InstallFolders, DefaultFolderRules) {
+  struct Case {
+    const char* name;
+    DefaultDirInputs in;
+    std::wstring expected;
+  };
+  const std::wstring appData = L"C:\\Users\\u\\AppData\\Roaming";
+  const std::vector<Case> cases = {
+      {"previous installation kept", {L"E:\\old", true, true, true, appData, L"C:\\PF86", L""}, L"E:\\old"},
+      {"previous installation without uninstaller", {L"E:\\old", false, true, true, appData, L"C:\\PF86", L""},
+       appData + L"\\korvel\\DIDUDOvevav"},
+      {"standard user elevated by another account", {L"", false, false, true, appData, L"C:\\PF86", L""},
+       L"C:\\PF86\\DIDUDOvevav"},
+      {"no token rights", {L"", false, true, false, appData, L"C:\\PF86", L""}, L"C:\\PF86\\DIDUDOvevav"},
+      {"no APPDATA", {L"", false, true, true, L"", L"C:\\PF86", L""}, L"C:\\PF86\\DIDUDOvevav"},
+      {"no 32-bit program files folder", {L"", false, false, false, L"", L"", L"C:\\PF"}, L"C:\\PF\\DIDUDOvevav"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(DefaultInstallDirFor(c.in), c.expected);
+  }
+  EXPECT_EQ(DataDirFor(appData, L"C:\\Docs"), appData + L"\\KorvelData\\DIDUDOvevav");
+  EXPECT_EQ(DataDirFor(L"", L"C:\\Users\\Public\\Documents"),
+            L"C:\\Users\\Public\\Documents\\KorvelData\\DIDUDOvevav");
+}
+
+TEST(InstallFolders, FolderTreeLevels) {
+  std::vector<std::wstring> levels;
+  ASSERT_TRUE(FolderTreeLevels(L"C:\\a b\\中文", levels));
+  EXPECT_EQ(levels, (std::vector<std::wstring>{L"C:\\", L"C:\\a b\\", L"C:\\a b\\中文"}));
+  ASSERT_TRUE(FolderTreeLevels(L"C:\\a\\", levels));
+  EXPECT_EQ(levels, (std::vector<std::wstring>{L"C:\\", L"C:\\a\\"}));
+
+  const std::wstring at260 = L"C:\\" + std::wstring(257, L'x');
+  EXPECT_TRUE(FolderTreeLevels(at260, levels));
+  EXPECT_FALSE(FolderTreeLevels(at260 + L"y", levels));  // 261 characters
+  EXPECT_TRUE(levels.empty());
+}
+
+TEST(PreviousInstall, UninstallerAndSkipRules) {
+  EXPECT_EQ(UninstallerPathFor(L"D:\\p", L""), L"D:\\p\\uninst.ep");
+  EXPECT_EQ(UninstallerPathFor(L"D:\\p", L"D:\\p\\u.exe"), L"D:\\p\\u.exe");
+  EXPECT_EQ(UninstallerPathFor(L"", L""), L"");
+
+  struct Case {
+    std::wstring relative, isOverride;
+    bool skip;
+  };
+  const std::vector<Case> cases = {{L".", L"false", true},   {L".", L"False", false}, {L".", L"true", false},
+                                   {L".", L" false", false}, {L"..\\x", L"false", false},
+                                   {L"", L"false", false},   {L".\\", L"false", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(Utils::WideToUtf8(c.relative + L" / " + c.isOverride));
+    EXPECT_EQ(SkipUninstallRule(c.relative, c.isOverride), c.skip);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,45 @@
+// CUninstaller: runs the copy of an earlier installation's uninstaller hidden and turns
+// its status lines (a reduced form of the package protocol) into UNIST_CODE_* events.
+//
+// - Start() returns at once; the work runs on a worker thread "UnInstaller", which
+//   sends every event. Each object is started once.
+// - Every run sends at least one of UNIST_CODE_SUCCESS, UNIST_CODE_FAIL and
+//   UNIST_CODE_ERROR; the worker reads until the uninstaller has ended, so output
+//   after a terminal status still sends events.
+// - The destructor waits for the worker without a time limit.
+#pragma once
+
+#include "download/downloader.h"
+#include "install/status_protocol.h"
+
+#include <memory>
+#include <string>
+
+namespace Utils {
+class Thread;
+}
+class ChildProcess;
+
+class CUninstaller {
+ public:
+  CUninstaller(DownloadCallback callback, const std::wstring& copyPath,
+               const std::wstring& uninstallFolder);
+  ~CUninstaller();
+  CUninstaller(const CUninstaller&) = delete;
+  CUninstaller& operator=(const CUninstaller&) = delete;
+
+  void Start();
+  int Parse(const std::wstring& chunk);
+
+  DownloadCallback m_Callback;
+  std::wstring m_CommandLine;
+  std::wstring m_CopyPath;
+  std::wstring m_UninstallFolder;
+  unsigned m_CodePage = 0;
+  std::unique_ptr<Utils::Thread> m_Thread;
+  std::unique_ptr<ChildProcess> m_Process;
+
+ private:
+  void Send(int code, double value, const std::wstring& text = std::wstring());
+  void Work();
+};

@@ -1,0 +1,65 @@
+#include "uninstaller.h"
+
+#include "install/child_process.h"
+#include "install/locations.h"
+#include "utils/system.h"
+#include "utils/text.h"
+#include "utils/thread.h"
+
+#include <exception>
+
+namespace {
+constexpr size_t kChunkBytes = 1024;
+}
+
+void CUninstaller::Start() {
+  m_CommandLine = BuildUninstallCommandLine(m_CopyPath, IsAdminAccount(GetConsoleUserName()),
+                                            IsTokenAdmin(), m_UninstallFolder);
+  m_Thread = std::make_unique<Utils::Thread>(this, L"UnInstaller",
+                                             [](void* self) { static_cast<CUninstaller*>(self)->Work(); });
+  m_Thread->Resume();
+}
+
+void CUninstaller::Work() {
+  if (!Utils::FileExists(m_CopyPath)) {
+    Send(UNIST_CODE_FAIL, 1.0, L"可执行卸载文件不存在");
+    return;
+  }
+  Send(UNIST_CODE_PROGRESS, 0.0);
+
+  if (m_Process) {
+    m_Process->Close();
+    m_Process.reset();
+  }
+  try {
+    m_Process = std::make_unique<ChildProcess>();
+    m_Process->Run(m_CommandLine);
+  } catch (const std::exception&) {
+    m_Process.reset();
+    Send(UNIST_CODE_FAIL, 2.0);
+    return;
+  }
+
+  char buffer[kChunkBytes + 1];
+  bool terminal = false;
+  auto readOne = [&]() {
+    size_t n = 0;
+    if (!m_Process->ReadOutput(buffer, kChunkBytes, n)) {
+      Utils::SleepMs(10);  // the pipe broke: the uninstaller is ending
+      return false;
+    }
+    buffer[n] = '\0';
+    if (Parse(Utils::CodePageToWide(std::string(buffer), m_CodePage)) != kParseNone) terminal = true;
+    return true;
+  };
+  while (m_Process->IsRunning()) readOne();
+  // Output written just before the end is still in the pipe; an "Error=" there must not
+  // be taken for a silent, successful end.
+  while (m_Process->PendingOutput() > 0 && readOne()) {
+  }
+
+  m_Process->WaitForExit();
+  m_Process->Close();
+  m_Process.reset();
+  if (!terminal) Send(UNIST_CODE_SUCCESS, 1.0);
+}
