@@ -543,8 +543,7 @@ def spinner_frame(k, period=92):
     hx = cx + R * math.cos(math.radians(head))
     hy = cy + R * math.sin(math.radians(head))
     arc = ImageChops.lighter(arc, c.circle_mask(hx, hy, width / 2))
-    colours = c.vgradient(BLUE_TOP, BLUE_DOWN, 0, s)
-    c.paint(arc, colours)
+    c.paint(arc, BLUE)
     # The icon in the middle.
     pulse = 1 + 0.035 * math.sin(2 * math.pi * k / period * 2)
     size = 70 * pulse

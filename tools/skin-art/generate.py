@@ -16,6 +16,8 @@ random placement uses fixed seeds, and the PNG files carry no time or text chunk
 import os
 import sys
 
+sys.dont_write_bytecode = True
+
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.normpath(os.path.join(HERE, "..", ".."))
 SKIN = os.path.join(ROOT, "installer", "skin")
