@@ -1,0 +1,220 @@
+#include "curl_client.h"
+
+#include "download/file_io.h"
+#include "report/report.h"
+#include "utils/log.h"
+#include "utils/text.h"
+
+#include <cstdio>
+
+namespace {
+
+int AbortWhenSet(void* flag, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  return static_cast<const std::atomic<bool>*>(flag)->load() ? 1 : 0;
+}
+
+// A size query that failed or was answered with an unexpected status.
+void ReportSizeFailure(long status) {
+  wchar_t reason[64];
+  std::swprintf(reason, sizeof reason / sizeof reason[0], L"1.获取文件大小的状态码为=%ld；", status);
+  ReportTask(L"下载失败原因", 0, reason, DefaultReportExtras());
+}
+
+// The request options every size and address query shares.
+CURLcode SetQueryOptions(CURL* curl, const std::string& url, bool followRedirects,
+                         const std::atomic<bool>* cancel) {
+  int rc = curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+  if (followRedirects) rc |= curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+  rc |= curl_easy_setopt(curl, CURLOPT_NOBODY, 1L);
+  rc |= curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &CurlClient::DiscardBody);
+  rc |= curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, 60L);
+  rc |= CurlClient::AbortWhen(curl, cancel);
+  return static_cast<CURLcode>(rc);
+}
+
+}  // namespace
+
+CurlClient::CurlClient(const std::wstring& url, const std::wstring& savePath, void* owner, ProgressFn progressFn)
+    : m_Url(url), m_SavePath(savePath), m_Owner(owner), m_ProgressFn(progressFn) {}
+
+CurlClient::~CurlClient() {
+  m_Cancel = true;
+  DownloadFiles::Remove(Utils::WideToAnsi(GetPartPath(true)));
+}
+
+std::wstring CurlClient::GetPartPath(bool withSuffix) const { return withSuffix ? m_SavePath + L".part" : m_SavePath; }
+
+std::string CurlClient::RequestAddress(const std::wstring& url) {
+  return url.compare(0, 8, L"file:///") == 0 ? Utils::WideToAnsi(url) : Utils::WideToUtf8(url);
+}
+
+CURLcode CurlClient::AbortWhen(CURL* curl, const std::atomic<bool>* cancel) {
+  if (!cancel) return CURLE_OK;
+  int rc = curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+  rc |= curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &AbortWhenSet);
+  rc |= curl_easy_setopt(curl, CURLOPT_XFERINFODATA, const_cast<std::atomic<bool>*>(cancel));
+  return static_cast<CURLcode>(rc);
+}
+
+int CurlClient::Start() {
+  ZV_LOG(L"start download\r\n");
+  const std::string url = RequestAddress(m_Url);
+  const std::string partPath = Utils::WideToAnsi(GetPartPath(true));
+  const std::string savePath = Utils::WideToAnsi(GetPartPath(false));
+  int result = 0;
+  FILE* part = nullptr;
+  curl_slist* headers = nullptr;
+
+  if (m_RealUrl.empty() || m_TotalLength < kMinimumSize) {
+    CURL* head = Head(url, &m_Cancel);
+    m_RealUrl = GetRealUrl(head);
+    m_TotalLength = GetDownloadFileLength(head);
+    if (head) curl_easy_cleanup(head);
+  }
+  if (m_RealUrl.empty() || m_TotalLength < kMinimumSize) {
+    m_RealUrl = GetRealUrl_Str(url, &m_Cancel);
+    if (!m_RealUrl.empty()) m_TotalLength = GetDownloadFileLength_Str(m_RealUrl, &m_Cancel);
+    if (m_TotalLength < kMinimumSize) result = kSizeUnknown;
+  }
+
+  if (result == 0) {
+    m_Curl = curl_easy_init();
+    if (!m_Curl) result = kNoHandle;
+  }
+  if (result == 0) {
+    part = DownloadFiles::Open(partPath, "ab+");
+    if (!part) result = kPartFileFailed;
+  }
+  if (result == 0) {
+    headers = curl_slist_append(headers, "Connection: keep-alive");
+    headers = curl_slist_append(headers, "Accept-Encoding: gzip, deflate");
+    int rc = curl_easy_setopt(m_Curl, CURLOPT_HTTPHEADER, headers);
+    rc |= curl_easy_setopt(m_Curl, CURLOPT_TCP_KEEPALIVE, 1L);
+    rc |= curl_easy_setopt(m_Curl, CURLOPT_TCP_KEEPIDLE, 10L);
+    rc |= curl_easy_setopt(m_Curl, CURLOPT_TCP_KEEPINTVL, 10L);
+    rc |= curl_easy_setopt(m_Curl, CURLOPT_TIMEOUT, 0L);
+    rc |= curl_easy_setopt(m_Curl, CURLOPT_URL, m_RealUrl.c_str());
+    rc |= curl_easy_setopt(m_Curl, CURLOPT_FOLLOWLOCATION, 1L);
+    rc |= curl_easy_setopt(m_Curl, CURLOPT_WRITEFUNCTION, &std::fwrite);
+    rc |= curl_easy_setopt(m_Curl, CURLOPT_WRITEDATA, part);
+    rc |= curl_easy_setopt(m_Curl, CURLOPT_NOPROGRESS, 0L);
+    rc |= curl_easy_setopt(m_Curl, CURLOPT_XFERINFOFUNCTION, &CurlClient::ProgressCallback);
+    rc |= curl_easy_setopt(m_Curl, CURLOPT_XFERINFODATA, this);
+    rc |= curl_easy_setopt(m_Curl, CURLOPT_FAILONERROR, 1L);
+    rc |= curl_easy_setopt(m_Curl, CURLOPT_CONNECTTIMEOUT, 60L);
+    rc |= curl_easy_setopt(m_Curl, CURLOPT_BUFFERSIZE, kReceiveBufferBytes);
+    m_ResumeOffset = DownloadFiles::Size(partPath);
+    if (static_cast<double>(m_ResumeOffset) > 1e-10)
+      rc |= curl_easy_setopt(m_Curl, CURLOPT_RESUME_FROM_LARGE, static_cast<curl_off_t>(m_ResumeOffset));
+    result = rc != 0 ? rc : curl_easy_perform(m_Curl);
+  }
+
+  ZV_LOG(L"error:%d:%hs\r\n", result, curl_easy_strerror(static_cast<CURLcode>(result)));
+  if (m_Curl) curl_easy_cleanup(m_Curl);
+  m_Curl = nullptr;
+  curl_slist_free_all(headers);
+  // A part file whose buffered tail cannot be written is not a complete download.
+  if (part && std::fclose(part) != 0 && result == 0) result = CURLE_WRITE_ERROR;
+  if (result == 0) {
+    DownloadFiles::Remove(savePath);
+    if (!DownloadFiles::Rename(partPath, savePath)) result = CURLE_WRITE_ERROR;
+  }
+  ZV_LOG(L"end download\r\n");
+  return result;
+}
+
+CURL* CurlClient::Head(std::string url, const std::atomic<bool>* cancel) {
+  CURL* curl = curl_easy_init();
+  if (!curl) return nullptr;
+  CURLcode rc = SetQueryOptions(curl, url, true, cancel);
+  if (rc == CURLE_OK) {
+    rc = curl_easy_perform(curl);
+    if (rc != CURLE_OK) ZV_LOG(L"error:%d:%hs", rc, curl_easy_strerror(rc));
+  }
+  ZV_LOG(L"error:%d:%hs\r\n", rc, curl_easy_strerror(rc));
+  return curl;
+}
+
+std::string CurlClient::GetRealUrl(CURL* curl) {
+  char* effective = nullptr;
+  if (!curl || curl_easy_getinfo(curl, CURLINFO_EFFECTIVE_URL, &effective) != CURLE_OK || !effective)
+    return std::string();
+  return effective;
+}
+
+double CurlClient::GetDownloadFileLength(CURL* curl) {
+  curl_off_t length = -1;
+  const CURLcode lengthRc = curl ? curl_easy_getinfo(curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length)
+                                 : CURLE_BAD_FUNCTION_ARGUMENT;
+  ZV_LOG(L"error:%d:%hs\r\n", lengthRc, curl_easy_strerror(lengthRc));
+  long status = 0;
+  const CURLcode statusRc =
+      curl ? curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status) : CURLE_BAD_FUNCTION_ARGUMENT;
+  if (lengthRc == CURLE_OK && statusRc == CURLE_OK && status >= 200 && status <= 399)
+    return static_cast<double>(length);
+  ReportSizeFailure(status);
+  return -1.0;
+}
+
+std::string CurlClient::GetRealUrl_Str(std::string url, const std::atomic<bool>* cancel) {
+  std::string effective;
+  if (CURL* curl = curl_easy_init()) {
+    CURLcode rc = SetQueryOptions(curl, url, true, cancel);
+    if (rc == CURLE_OK) rc = curl_easy_perform(curl);
+    if (rc != CURLE_OK)
+      ZV_LOG(L"error:%d:%hs", rc, curl_easy_strerror(rc));
+    else
+      effective = GetRealUrl(curl);
+    curl_easy_cleanup(curl);
+  }
+  return effective.empty() ? url : effective;
+}
+
+double CurlClient::GetDownloadFileLength_Str(std::string url, const std::atomic<bool>* cancel) {
+  curl_off_t length = -1;
+  CURLcode logged = CURLE_OK;
+  if (CURL* curl = curl_easy_init()) {
+    CURLcode rc = SetQueryOptions(curl, url, false, cancel);
+    rc = static_cast<CURLcode>(rc | curl_easy_setopt(curl, CURLOPT_HEADER, 1L));
+    logged = rc;
+    if (rc == CURLE_OK) {
+      curl_easy_perform(curl);
+      curl_easy_getinfo(curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+      long status = 0;
+      logged = curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+      if (logged != CURLE_OK || status < 200 || status > 400) ReportSizeFailure(status);
+    }
+    curl_easy_cleanup(curl);
+  }
+  ZV_LOG(L"error:%d:%hs\r\n", logged, curl_easy_strerror(logged));
+  return static_cast<double>(length);
+}
+
+int CurlClient::ProgressCallback(void* client, curl_off_t dltotal, curl_off_t dlnow, curl_off_t ultotal,
+                                 curl_off_t ulnow) {
+  auto* self = static_cast<CurlClient*>(client);
+  if (self->m_Cancel) return 1;
+  const int64_t now = self->m_Timing.now();
+  if (now <= self->m_LastProgressTime) return 0;
+  self->m_LastProgressTime = now;
+
+  curl_off_t speedBytes = 0;
+  if (self->m_Curl) curl_easy_getinfo(self->m_Curl, CURLINFO_SPEED_DOWNLOAD_T, &speedBytes);
+  const double speed = static_cast<double>(speedBytes);
+  double percent;
+  if (self->m_TotalLength > kMinimumSize) {
+    percent = static_cast<double>(dlnow + self->m_ResumeOffset) / self->m_TotalLength * 100;
+  } else {
+    if (dlnow <= 0 || dltotal <= 0) return 0;
+    percent = static_cast<double>(dlnow) * 100 / static_cast<double>(dltotal);
+  }
+  if (percent == 0.0) return 0;
+  if (self->m_ProgressFn) self->m_ProgressFn(self->m_Owner, speed, 0.0, percent);
+  if (dltotal != 0)
+    ZV_LOG(L" %dM %dM   progress:%f%%  speed:%f \n", static_cast<int>(dlnow / 1048576),
+           static_cast<int>(dltotal / 1048576), static_cast<double>(static_cast<float>(percent)),
+           static_cast<double>(static_cast<float>(speed / 1024)));
+  return 0;
+}
+
+size_t CurlClient::DiscardBody(char* data, size_t size, size_t count, void* user) { return size * count; }

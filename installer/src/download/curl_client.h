@@ -1,0 +1,70 @@
+// CurlClient: one resumable download of one address into one file over libcurl.
+//
+// The first Start() resolves the address through its redirects and learns the size
+// with head requests; later calls skip that and resume the part file ("<target>.part").
+// The part file is renamed onto the target only after a transfer without error.
+// Start() runs on the owner's worker, never concurrently with itself; progress reaches
+// the owner's sink on that thread, at most once per calendar second. m_Cancel may be
+// set from any thread: the running transfer (or head request) then aborts with 42.
+#pragma once
+
+#include "download/download_timing.h"
+
+#include <curl/curl.h>
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+
+class CurlClient {
+ public:
+  // (owner, speed in bytes per second, reserved 0.0, percent)
+  using ProgressFn = void (*)(void* owner, double speed, double reserved, double percent);
+
+  // Results of Start() besides 0 and libcurl's codes.
+  static constexpr int kSizeUnknown = -998;     // size unknown or below 1 MiB
+  static constexpr int kNoHandle = -997;        // no transfer handle
+  static constexpr int kPartFileFailed = -996;  // part file could not be opened
+  static constexpr double kMinimumSize = 1048576.0;
+
+  // libcurl's receive buffer for the package transfers. Under Wine each receive call
+  // costs more than the bytes it moves: 16 KiB reached 92 MB/s, 100 KiB 216 MB/s.
+  static constexpr long kReceiveBufferBytes = 512 * 1024;
+
+  CurlClient(const std::wstring& url, const std::wstring& savePath, void* owner, ProgressFn progressFn);
+  // Deletes the part file and sets m_Cancel.
+  ~CurlClient();
+  CurlClient(const CurlClient&) = delete;
+  CurlClient& operator=(const CurlClient&) = delete;
+
+  int Start();
+  std::wstring GetPartPath(bool withSuffix) const;
+
+  // Stateless helpers. A non-null cancel flag aborts the request when it becomes true.
+  static CURL* Head(std::string url, const std::atomic<bool>* cancel = nullptr);
+  static std::string GetRealUrl(CURL* curl);
+  static double GetDownloadFileLength(CURL* curl);
+  static std::string GetRealUrl_Str(std::string url, const std::atomic<bool>* cancel = nullptr);
+  static double GetDownloadFileLength_Str(std::string url, const std::atomic<bool>* cancel = nullptr);
+  // libcurl's transfer-info function; client is this CurlClient. 1 aborts.
+  static int ProgressCallback(void* client, curl_off_t dltotal, curl_off_t dlnow, curl_off_t ultotal,
+                              curl_off_t ulnow);
+  // libcurl's write function that accepts and drops the body.
+  static size_t DiscardBody(char* data, size_t size, size_t count, void* user);
+  // The address as requested: "file:///" addresses in the ANSI code page, others in UTF-8.
+  static std::string RequestAddress(const std::wstring& url);
+  // Makes a handle's transfer abort (42) when *cancel becomes true.
+  static CURLcode AbortWhen(CURL* curl, const std::atomic<bool>* cancel);
+
+  std::wstring m_Url;
+  std::wstring m_SavePath;
+  void* m_Owner;
+  CURL* m_Curl = nullptr;
+  ProgressFn m_ProgressFn;
+  double m_TotalLength = -1.0;
+  int64_t m_ResumeOffset = -1;
+  int64_t m_LastProgressTime = 0;
+  std::atomic<bool> m_Cancel{false};
+  std::string m_RealUrl;
+  DownloadTiming m_Timing = DownloadTiming::System();
+};

@@ -1,0 +1,351 @@
+#include "mt_curl_downloader.h"
+
+#include "app/settings.h"
+#include "download/curl_client.h"
+#include "download/file_io.h"
+#include "download/integrity.h"
+#include "utils/log.h"
+#include "utils/text.h"
+
+#include <cinttypes>
+#include <vector>
+
+CMTCurlDownloader::CMTCurlDownloader(DownloadCallback callback, const std::wstring& url,
+                                     const std::wstring& savePath)
+    : m_Callback(std::move(callback)), m_SavePath(savePath), m_Url(url) {
+  const std::string ansiSavePath = Utils::WideToAnsi(m_SavePath);
+  DownloadFiles::Remove(ansiSavePath);
+  DeletePartFiles(ansiSavePath);
+}
+
+CMTCurlDownloader::~CMTCurlDownloader() {
+  m_Cancel = true;
+  m_Thread.reset();
+  m_PreviousWorker.reset();
+  if (m_PreviousWaiter.joinable()) m_PreviousWaiter.join();
+  if (m_Waiter.joinable()) m_Waiter.join();
+  for (std::thread& thread : m_PartThreads)
+    if (thread.joinable()) thread.join();
+  FreeParts();
+}
+
+void CMTCurlDownloader::RetireRun() {
+  if (m_Thread) {
+    if (m_Thread->IsCurrent())
+      m_PreviousWorker = std::move(m_Thread);
+    else
+      m_Thread.reset();
+  }
+  if (m_Waiter.joinable()) {
+    if (m_Waiter.get_id() == std::this_thread::get_id())
+      m_PreviousWaiter = std::move(m_Waiter);
+    else
+      m_Waiter.join();
+  }
+}
+
+bool CMTCurlDownloader::Start() {
+  RetireRun();
+  m_Thread = std::make_unique<Utils::Thread>(this, L"ABDEF", &CMTCurlDownloader::Start_Down);
+  return m_Thread->Resume();
+}
+
+void CMTCurlDownloader::Send(int code, double value, const wchar_t* text) {
+  if (!m_Cancel && m_Callback) m_Callback(code, value, text);
+}
+
+std::vector<int64_t> CMTCurlDownloader::PlanParts(int64_t fileLength) {
+  int64_t count = fileLength / kPartSplitBytes;
+  if (count < 1) count = 1;
+  if (count > kMaxParts) count = kMaxParts;
+  std::vector<int64_t> sizes(static_cast<size_t>(count), fileLength / count);
+  sizes.back() += fileLength % count;
+  return sizes;
+}
+
+void CMTCurlDownloader::DeletePartFiles(const std::string& ansiSavePath) {
+  DownloadFiles::Remove(ansiSavePath + "_0");
+  DownloadFiles::Remove(ansiSavePath + "_1");
+}
+
+void CMTCurlDownloader::FreeParts() {
+  for (auto& part : m_Parts) {
+    if (part->curl) curl_easy_cleanup(part->curl);
+    if (part->fp) std::fclose(part->fp);
+  }
+  m_Parts.clear();
+}
+
+void CMTCurlDownloader::Start_Down(void* argument) {
+  auto* self = static_cast<CMTCurlDownloader*>(argument);
+  // The thread that started this run from inside its own callback has returned by now.
+  self->m_PreviousWorker.reset();
+  if (self->m_PreviousWaiter.joinable()) self->m_PreviousWaiter.join();
+
+  self->Send(DL_CODE_START, 1.0, L"");
+  ZV_LOG(L"start download\r\n");
+  const std::string url = CurlClient::RequestAddress(self->m_Url);
+  const std::string ansiSavePath = Utils::WideToAnsi(self->m_SavePath);
+  DownloadFiles::Remove(ansiSavePath);
+  if (self->m_LastPercent == 0.0) DeletePartFiles(ansiSavePath);
+
+  if (self->m_RealUrl.empty() || self->m_FileLength < kMinimumSize) {
+    if (!self->getRealDownloadUrl(url)) {
+      self->Send(DL_CODE_FAIL, 0.0, kEngineLibCurl);
+      return;
+    }
+  }
+
+  const std::vector<int64_t> sizes = PlanParts(self->m_FileLength);
+  int64_t offset = 0;
+  for (size_t i = 0; i < sizes.size(); ++i) {
+    auto part = std::make_unique<DownloadPartNode>();
+    part->partPath = ansiSavePath + "_" + std::to_string(i);
+    int64_t existing = DownloadFiles::Size(part->partPath);
+    if (existing < 0) existing = 0;
+    // A part file longer than its range cannot be the start of it: fetch the range anew.
+    if (existing > sizes[i]) {
+      DownloadFiles::Remove(part->partPath);
+      existing = 0;
+    }
+    part->downloaded = existing;
+    part->startPos = offset + existing;
+    offset += sizes[i];
+    part->endPos = offset - 1;
+    part->curl = curl_easy_init();
+    part->url = self->m_RealUrl;
+    if (part->startPos > part->endPos) {
+      part->result = 0;
+    } else {
+      part->result = -1;
+      part->fp = DownloadFiles::Open(part->partPath, "ab+");
+      if (!part->fp) part->result = -2;
+    }
+    self->m_Parts.push_back(std::move(part));
+  }
+
+  for (auto& part : self->m_Parts) {
+    if (part->result != -1 || self->m_Cancel) continue;
+    ++self->m_RunningParts;
+    self->m_PartThreads.emplace_back(&CMTCurlDownloader::downloadThreadFun, self, part.get());
+    self->m_Timing.wait(kLaunchGapMs, self->m_Cancel);
+  }
+  self->m_Waiter = std::thread(&CMTCurlDownloader::waitForFinishThreadFun, self);
+}
+
+bool CMTCurlDownloader::getRealDownloadUrl(const std::string& url) {
+  m_RealUrl.clear();
+  m_ExpectedMd5.clear();
+  m_FileLength = 0;
+  if (!Settings().m_CurlReady) return false;
+  CURL* curl = curl_easy_init();
+  if (!curl) return false;
+  curl_slist* headers = curl_slist_append(nullptr, "Connection: keep-alive");
+  int rc = curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+  rc |= curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+  rc |= curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+  rc |= curl_easy_setopt(curl, CURLOPT_NOBODY, 1L);
+  rc |= curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &CurlClient::DiscardBody);
+  rc |= curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, 60L);
+  rc |= CurlClient::AbortWhen(curl, &m_Cancel);
+  if (rc != 0 || curl_easy_perform(curl) != CURLE_OK) {
+    curl_easy_cleanup(curl);
+    curl_slist_free_all(headers);
+    return false;
+  }
+  char* effective = nullptr;
+  if (curl_easy_getinfo(curl, CURLINFO_EFFECTIVE_URL, &effective) == CURLE_OK && effective && *effective) {
+    m_RealUrl = effective;
+    ZV_LOG(L"Download File real url %hs\r\n", m_RealUrl.c_str());
+    m_ExpectedMd5 = Md5FromUrl(m_RealUrl);
+  }
+  curl_off_t length = -1;
+  long status = 0;
+  if (curl_easy_getinfo(curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK &&
+      curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status) == CURLE_OK && status >= 200 && status <= 399) {
+    m_FileLength = static_cast<int64_t>(length);
+    ZV_LOG(L"Download File Length %lld\r\n", static_cast<long long>(m_FileLength));
+  }
+  curl_easy_cleanup(curl);
+  curl_slist_free_all(headers);
+  return !m_RealUrl.empty() && m_FileLength >= kMinimumSize;
+}
+
+int CMTCurlDownloader::downloadExe(CMTCurlDownloader* self, DownloadPartNode* part) {
+  char range[64];
+  std::snprintf(range, sizeof range, "%" PRId64 "-%" PRId64, part->startPos, part->endPos);
+  part->checkedResponse = false;
+  CURL* curl = part->curl;
+  int rc = curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+  rc |= curl_easy_setopt(curl, CURLOPT_URL, part->url.c_str());
+  rc |= curl_easy_setopt(curl, CURLOPT_TIMEOUT, 0L);
+  rc |= curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+  rc |= curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &CMTCurlDownloader::PartWrite);
+  rc |= curl_easy_setopt(curl, CURLOPT_WRITEDATA, part);
+  rc |= curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+  rc |= curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &CMTCurlDownloader::PartProgress);
+  rc |= curl_easy_setopt(curl, CURLOPT_XFERINFODATA, self);
+  rc |= curl_easy_setopt(curl, CURLOPT_FAILONERROR, 1L);
+  rc |= curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, 60L);
+  rc |= curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
+  rc |= curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, 5L);
+  rc |= curl_easy_setopt(curl, CURLOPT_RANGE, range);
+  rc |= curl_easy_setopt(curl, CURLOPT_BUFFERSIZE, CurlClient::kReceiveBufferBytes);
+  if (rc != 0) return rc;
+
+  int result = curl_easy_perform(curl);
+  if (result != CURLE_OK)
+    ZV_LOG(L"error:%d:%hs\r\n", result, curl_easy_strerror(static_cast<CURLcode>(result)));
+  else
+    ZV_LOG(L"curl_easy_cleanup\r\n");
+  curl_easy_reset(curl);
+  if (result == CURLE_OK) {
+    // The range is complete only once its buffered tail reached the disk.
+    if (std::fclose(part->fp) != 0) result = CURLE_WRITE_ERROR;
+    part->fp = nullptr;
+  }
+  part->result = result;
+  return result;
+}
+
+void CMTCurlDownloader::downloadThreadFun(CMTCurlDownloader* self, DownloadPartNode* part) {
+  int budget = kAttemptBudget;
+  int result = downloadExe(self, part);
+  while (result != 0 && budget > 0 && !self->m_Cancel) {
+    budget -= result == CURLE_PARTIAL_FILE ? 1 : 2;
+    ZV_LOG(L"CurlDownLoader Code=%d\r\n", result);
+    self->m_Timing.wait(kRetryWaitMs, self->m_Cancel);
+    if (self->m_Cancel) break;
+    result = downloadExe(self, part);
+  }
+  if (part->fp) {
+    std::fclose(part->fp);
+    part->fp = nullptr;
+  }
+  --self->m_RunningParts;
+}
+
+size_t CMTCurlDownloader::PartWrite(char* data, size_t size, size_t count, void* user) {
+  auto* part = static_cast<DownloadPartNode*>(user);
+  const size_t n = size * count;
+  if (!part || !part->fp || part->startPos > part->endPos) return 0;
+  if (!part->checkedResponse) {
+    part->checkedResponse = true;
+    // A server that ignores the range answers 200 with the body from byte 0: those bytes
+    // belong here only when the range itself starts at byte 0.
+    long status = 0;
+    curl_easy_getinfo(part->curl, CURLINFO_RESPONSE_CODE, &status);
+    if (status == 200 && part->startPos != 0) return 0;
+  }
+  const int64_t room = part->endPos - part->startPos + 1;
+  const size_t take = static_cast<int64_t>(n) <= room ? n : static_cast<size_t>(room);
+  const size_t written = std::fwrite(data, 1, take, part->fp);
+  part->startPos += static_cast<int64_t>(written);
+  part->downloaded += static_cast<int64_t>(written);
+  return written;
+}
+
+int CMTCurlDownloader::PartProgress(void* argument, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  auto* self = static_cast<CMTCurlDownloader*>(argument);
+  if (self->m_Cancel) return 1;
+  std::lock_guard<std::mutex> lock(self->m_Lock);
+  const int64_t now = self->m_Timing.now();
+  if (now <= self->m_LastProgressTime) return 0;
+  self->m_LastProgressTime = now;
+  double x = 0.0;
+  if (self->m_FileLength >= kMinimumSize) {
+    for (const auto& part : self->m_Parts) {
+      const int64_t downloaded = part->downloaded;
+      if (downloaded > 0) x += static_cast<double>(downloaded) * 100 / static_cast<double>(self->m_FileLength);
+    }
+    if (!self->m_Parts.empty() && x > 100) return 0;
+  }
+  if (x - self->m_LastPercent >= 1.0) {
+    self->m_LastPercent = x;
+    self->Send(DL_CODE_PROGRESS, x / 100, L"");
+  }
+  return 0;
+}
+
+bool CMTCurlDownloader::JoinPartFiles(const std::string& ansiSavePath) {
+  const std::string& firstPath = m_Parts.front()->partPath;
+  FILE* out = DownloadFiles::Open(firstPath, "ab+");
+  if (!out) return false;
+  bool ok = true;
+  std::vector<char> block(256 * 1024);
+  for (size_t i = 1; i < m_Parts.size(); ++i) {
+    const std::string& path = m_Parts[i]->partPath;
+    if (FILE* in = DownloadFiles::Open(path, "rb+")) {
+      for (size_t got; (got = std::fread(block.data(), 1, block.size(), in)) > 0;)
+        if (std::fwrite(block.data(), 1, got, out) != got) ok = false;
+      std::fclose(in);
+    } else {
+      ok = false;  // a missing range would leave a short file behind a success
+    }
+    ZV_LOG(L"partPath::%hs\r\n", path.c_str());
+  }
+  if (std::fclose(out) != 0) ok = false;
+  if (!ok) return false;
+  DownloadFiles::Remove(ansiSavePath);
+  if (!DownloadFiles::Rename(firstPath, ansiSavePath)) return false;
+  DeletePartFiles(ansiSavePath);
+  if (DownloadFiles::Size(ansiSavePath) != m_FileLength) {
+    DownloadFiles::Remove(ansiSavePath);
+    return false;
+  }
+  return true;
+}
+
+void CMTCurlDownloader::waitForFinishThreadFun(CMTCurlDownloader* self) {
+  for (std::thread& thread : self->m_PartThreads) thread.join();
+  self->m_PartThreads.clear();
+  if (self->m_Cancel) return;  // the destructor frees the parts
+
+  int error = 0;
+  for (const auto& part : self->m_Parts) {
+    if (part->result != 0) {
+      error = part->result;
+      break;
+    }
+  }
+  const std::string ansiSavePath = Utils::WideToAnsi(self->m_SavePath);
+  if (error == 0) {
+    self->m_LastPercent = 0.0;
+    if (!self->JoinPartFiles(ansiSavePath)) {
+      error = -2;  // the ranges are on disk but cannot be made into the target: start afresh
+    } else {
+      if (IsDigestText(self->m_ExpectedMd5)) {
+        const std::string actual = FileMd5(ansiSavePath);
+        if (IsDigestText(actual) && actual != self->m_ExpectedMd5) {
+          self->Send(DL_CODE_MESSAGE, 0.0, L"mtcurl文件md5校验失败");
+          DownloadFiles::Remove(ansiSavePath);
+          self->FreeParts();
+          if (self->m_Retried) {
+            ZV_LOG(L"finish recv, md5 chaek failed and retry failed.\r\n");
+            self->Send(DL_CODE_FAIL, 0.0, kEngineLibCurl);
+          } else {
+            self->m_Retried = true;
+            ZV_LOG(L"finish recv, md5 chaek failed retry once.\r\n");
+            self->Send(DL_CODE_RETRY, 0.0, kEngineLibCurl);
+          }
+          return;
+        }
+      } else {
+        self->Send(DL_CODE_MESSAGE, 0.0, L"mtcurl获取url-md5失败");
+      }
+      ZV_LOG(L"finish recv\r\n");
+      self->FreeParts();
+      self->Send(DL_CODE_SUCCESS, 0.0, kEngineLibCurl);
+      return;
+    }
+  }
+  self->FreeParts();
+  if (self->m_LastPercent == 0.0) DeletePartFiles(ansiSavePath);
+  if (!self->m_Retried) {
+    self->m_Retried = true;
+    self->Send(DL_CODE_RETRY, error, kEngineLibCurl);
+  } else {
+    self->m_LastPercent = 0.0;
+    self->Send(DL_CODE_FAIL, error, kEngineLibCurl);
+  }
+}
