@@ -1,0 +1,289 @@
+// The five dialogs of the skin, shown for real on the test display and driven with
+// window messages from a thread timer that runs inside the dialog's own modal loop.
+#include "ui/message_box.h"
+
+#include <windows.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "toolkit/core/resources.h"
+#include "toolkit/win32/toolkit_win.h"
+#include "toolkit/win32/window_shadow.h"
+
+namespace {
+
+class UiEnvironment : public testing::Environment {
+ public:
+  void SetUp() override {
+    HINSTANCE instance = GetModuleHandleW(nullptr);
+    zvui::SetInstance(instance);
+    zvui::SetArchiveType(zvui::kArchiveType7z);
+    zvui::WindowShadow::Initialize(instance);
+  }
+};
+const auto* const kEnvironment = testing::AddGlobalTestEnvironment(new UiEnvironment);
+
+// Steps run one per timer tick while a dialog's modal loop pumps messages. Posted
+// input is handled before the next tick (timer messages come last), so each step sees
+// the effect of the one before. A script that does not finish closes the dialog.
+class Script {
+ public:
+  using Step = std::function<void()>;
+  explicit Script(std::vector<Step> steps) : m_Steps(std::move(steps)) {}
+
+  void Start(HWND* dialog) {
+    m_Dialog = dialog;
+    s_Current = this;
+    m_Timer = SetTimer(nullptr, 0, 20, &Script::Tick);
+  }
+  void Stop() {
+    KillTimer(nullptr, m_Timer);
+    s_Current = nullptr;
+  }
+  bool Finished() const { return m_Next >= m_Steps.size(); }
+
+ private:
+  static void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD) {
+    Script* self = s_Current;
+    if (!self) return;
+    if (++self->m_Ticks > 250) {  // about five seconds: give up rather than hang
+      ADD_FAILURE() << "the dialog did not close";
+      if (*self->m_Dialog) DestroyWindow(*self->m_Dialog);
+      self->Stop();
+      return;
+    }
+    if (self->m_Next < self->m_Steps.size()) self->m_Steps[self->m_Next++]();
+  }
+
+  static Script* s_Current;
+  std::vector<Step> m_Steps;
+  size_t m_Next = 0;
+  int m_Ticks = 0;
+  UINT_PTR m_Timer = 0;
+  HWND* m_Dialog = nullptr;
+};
+Script* Script::s_Current = nullptr;
+
+void ClickAt(HWND wnd, const zvui::Rect& r) {
+  const LPARAM at = MAKELPARAM((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+  PostMessageW(wnd, WM_MOUSEMOVE, 0, at);
+  PostMessageW(wnd, WM_LBUTTONDOWN, MK_LBUTTON, at);
+  PostMessageW(wnd, WM_LBUTTONUP, 0, at);
+}
+
+void PressEscape(HWND wnd) {
+  PostMessageW(wnd, WM_KEYDOWN, VK_ESCAPE, 1 | (0x01 << 16));
+  PostMessageW(wnd, WM_KEYUP, VK_ESCAPE, 1 | (0x01 << 16) | (3u << 30));
+}
+
+void PressAltF4(HWND wnd) {
+  // Context code (bit 29): Alt is down.
+  PostMessageW(wnd, WM_SYSKEYDOWN, VK_F4, 1 | (0x3E << 16) | (1 << 29));
+}
+
+// A plain visible window to own the dialogs, so the modal loop has someone to disable.
+struct OwnerWindow {
+  OwnerWindow() {
+    wnd = CreateWindowExW(0, L"STATIC", L"owner", WS_OVERLAPPED | WS_VISIBLE, 50, 50, 300, 200, nullptr,
+                          nullptr, GetModuleHandleW(nullptr), nullptr);
+  }
+  ~OwnerWindow() { DestroyWindow(wnd); }
+  HWND wnd;
+};
+
+struct Case {
+  const wchar_t* layout;
+  const wchar_t* action;  // a control name to click, or "alt+f4"
+  int expected;
+};
+
+TEST(MessageBox, EveryDialogReturnsTheResultOfItsButtonsAndIgnoresEscape) {
+  const Case cases[] = {
+      {L"MessageBox1Wnd.xml", L"okBtn", 0},
+      {L"MessageBox1Wnd.xml", L"closebtn", 2},
+      {L"MessageBox1Wnd.xml", L"alt+f4", 1},
+      {L"MessageBox2Wnd.xml", L"closebtn", 2},
+      {L"MessageBox2Wnd.xml", L"alt+f4", 1},
+      {L"ExitTipWnd.xml", L"okBtn", 0},
+      {L"ExitTipWnd.xml", L"cancelBtn", 1},
+      {L"ExitTipWnd.xml", L"closebtn", 2},
+      {L"ExitTipWnd.xml", L"alt+f4", 1},
+      {L"NetworkTipWnd.xml", L"okBtn", 0},
+      {L"NetworkTipWnd.xml", L"closebtn", 2},
+      {L"NetworkTipWnd.xml", L"alt+f4", 1},
+      {L"InstalledPathTipWnd.xml", L"okBtn", 0},
+      {L"InstalledPathTipWnd.xml", L"cancelBtn", 1},
+      {L"InstalledPathTipWnd.xml", L"closebtn", 2},
+      {L"InstalledPathTipWnd.xml", L"alt+f4", 1},
+  };
+  OwnerWindow owner;
+  ASSERT_TRUE(owner.wnd);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.layout << " / " << c.action);
+    CMessageBoxWnd dialog(MakeFrameParams(c.layout));
+    HWND wnd = nullptr;
+    bool openAfterEscape = false;
+    bool ownerDisabled = false;
+    std::wstring nativeCaption;
+    DWORD style = 0;
+    Script script({
+        [&] {
+          wnd = dialog.GetHWND();
+          ownerDisabled = !IsWindowEnabled(owner.wnd);
+          wchar_t text[64] = {};
+          GetWindowTextW(wnd, text, 64);
+          nativeCaption = text;
+          style = static_cast<DWORD>(GetWindowLongW(wnd, GWL_STYLE));
+          PressEscape(wnd);
+        },
+        [&] {
+          openAfterEscape = IsWindow(wnd) && IsWindowVisible(wnd);
+          if (std::wstring(c.action) == L"alt+f4") {
+            PressAltF4(wnd);
+          } else {
+            zvui::Control* target = dialog.FindControl(c.action);
+            ASSERT_NE(target, nullptr);
+            ClickAt(wnd, target->GetPos());
+          }
+        },
+    });
+    script.Start(&wnd);
+    const int result = RunMessageBox(dialog, owner.wnd, nullptr, nullptr);
+    const bool finished = script.Finished();
+    script.Stop();
+    EXPECT_TRUE(finished);
+    EXPECT_EQ(result, c.expected);
+    EXPECT_TRUE(openAfterEscape);
+    EXPECT_TRUE(ownerDisabled);
+    EXPECT_TRUE(IsWindowEnabled(owner.wnd));
+    EXPECT_FALSE(IsWindow(wnd));
+    EXPECT_EQ(nativeCaption, kMessageBoxCaption);
+    EXPECT_EQ(style & (WS_CAPTION | WS_MAXIMIZEBOX), 0u);
+    EXPECT_EQ(style & (WS_CLIPSIBLINGS | WS_CLIPCHILDREN), DWORD(WS_CLIPSIBLINGS | WS_CLIPCHILDREN));
+  }
+}
+
+TEST(MessageBox, TextsReplaceThePlaceholdersOnlyWhenGiven) {
+  struct TextCase {
+    const wchar_t* layout;
+    const wchar_t* text;
+    const wchar_t* caption;
+    const wchar_t* shownText;
+    const wchar_t* shownCaption;
+  };
+  const TextCase cases[] = {
+      {L"MessageBox1Wnd.xml", L"安装失败\r\n请重试", L"温馨提示", L"安装失败\r\n请重试", L"温馨提示"},
+      {L"MessageBox1Wnd.xml", nullptr, nullptr, L"TEXT", L"CAPTION"},
+      {L"MessageBox2Wnd.xml", L"无效路径", nullptr, L"无效路径", L"CAPTION"},
+      {L"MessageBox2Wnd.xml", nullptr, L"温馨提示", L"TEXT", L"温馨提示"},
+  };
+  for (const TextCase& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.layout << " text " << (c.text ? "given" : "null") << ", caption "
+                                    << (c.caption ? "given" : "null"));
+    CMessageBoxWnd dialog(MakeFrameParams(c.layout));
+    HWND wnd = nullptr;
+    std::wstring text, caption;
+    Script script({[&] {
+      wnd = dialog.GetHWND();
+      ASSERT_NE(dialog.TextLabel(), nullptr);
+      ASSERT_NE(dialog.CaptionLabel(), nullptr);
+      text = dialog.TextLabel()->GetText();
+      caption = dialog.CaptionLabel()->GetText();
+      ClickAt(wnd, dialog.FindControl(L"closebtn")->GetPos());
+    }});
+    script.Start(&wnd);
+    EXPECT_EQ(RunMessageBox(dialog, nullptr, c.text, c.caption), 2);
+    script.Stop();
+    EXPECT_EQ(text, c.shownText);
+    EXPECT_EQ(caption, c.shownCaption);
+  }
+}
+
+TEST(MessageBox, ControlsAndShadowOfTheShippedLayouts) {
+  struct LayoutCase {
+    const wchar_t* layout;
+    bool ok, cancel, text, caption;
+  };
+  const LayoutCase cases[] = {
+      {L"MessageBox1Wnd.xml", true, false, true, true},
+      {L"MessageBox2Wnd.xml", false, false, true, true},
+      {L"ExitTipWnd.xml", true, true, false, false},
+      {L"NetworkTipWnd.xml", true, false, false, false},
+      {L"InstalledPathTipWnd.xml", true, true, false, false},
+  };
+  for (const LayoutCase& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.layout);
+    CMessageBoxWnd dialog(MakeFrameParams(c.layout));
+    HWND wnd = nullptr;
+    bool shadowShown = false;
+    Script script({[&] {
+      wnd = dialog.GetHWND();
+      EXPECT_EQ(dialog.OkButton() != nullptr, c.ok);
+      EXPECT_EQ(dialog.CancelButton() != nullptr, c.cancel);
+      EXPECT_EQ(dialog.TextLabel() != nullptr, c.text);
+      EXPECT_EQ(dialog.CaptionLabel() != nullptr, c.caption);
+      RECT client{};
+      GetClientRect(wnd, &client);
+      const zvui::Size size = dialog.GetManager().Window().size;
+      EXPECT_EQ(client.right, size.cx);
+      EXPECT_EQ(client.bottom, size.cy);
+      shadowShown = dialog.Shadow().GetHWND() && IsWindowVisible(dialog.Shadow().GetHWND());
+      const zvui::ShadowParams& p = dialog.Shadow().Params();
+      EXPECT_EQ(p.Size(), 6);
+      EXPECT_EQ(p.Sharpness(), 10u);
+      EXPECT_EQ(p.Darkness(), 20u);
+      EXPECT_EQ(p.OffsetX(), 1);
+      EXPECT_EQ(p.OffsetY(), 1);
+      EXPECT_EQ(p.ColorRgb(), zvui::Color(RGB(0x00, 0x3B, 0x76)));
+      PressAltF4(wnd);
+    }});
+    script.Start(&wnd);
+    EXPECT_EQ(RunMessageBox(dialog, nullptr, nullptr, nullptr), 1);
+    script.Stop();
+    EXPECT_TRUE(shadowShown);
+  }
+}
+
+TEST(MessageBox, ShowMessageBoxRunsTheDialogOverItsOwner) {
+  // The close button's place, taken from the layout as the window lays it out.
+  zvui::Rect closeRect;
+  {
+    CMessageBoxWnd probe(MakeFrameParams(L"MessageBox2Wnd.xml"));
+    HWND wnd = nullptr;
+    Script script({[&] {
+      wnd = probe.GetHWND();
+      closeRect = probe.FindControl(L"closebtn")->GetPos();
+      PressAltF4(wnd);
+    }});
+    script.Start(&wnd);
+    RunMessageBox(probe, nullptr, nullptr, nullptr);
+    script.Stop();
+  }
+  ASSERT_FALSE(closeRect.IsEmpty());
+
+  OwnerWindow owner;
+  HWND wnd = nullptr;
+  bool centred = false;
+  Script script({[&] {
+    wnd = FindWindowW(L"MessageBox2Wnd", nullptr);
+    ASSERT_NE(wnd, nullptr);
+    RECT o{}, d{};
+    GetWindowRect(owner.wnd, &o);
+    GetWindowRect(wnd, &d);
+    centred = std::abs((o.left + o.right) - (d.left + d.right)) <= 2 &&
+              std::abs((o.top + o.bottom) - (d.top + d.bottom)) <= 2;
+    PressEscape(wnd);
+  },
+                 [&] { ClickAt(wnd, closeRect); }});
+  script.Start(&wnd);
+  EXPECT_EQ(ShowMessageBox(owner.wnd, MakeFrameParams(L"MessageBox2Wnd.xml"), L"低磁盘空间", L"温馨提示"), 2);
+  script.Stop();
+  EXPECT_TRUE(script.Finished());
+  EXPECT_TRUE(centred);
+}
+
+}  // namespace
