@@ -653,14 +653,20 @@ def png_bytes(img):
     return buf.getvalue()
 
 
+def _render_one(item):
+    rel, size = item
+    img = draw(rel)
+    if img.size != tuple(size):
+        raise ValueError("%s drawn at %dx%d, expected %dx%d" % ((rel,) + img.size + tuple(size)))
+    return rel, png_bytes(img)
+
+
 def render_all(images):
-    out = {}
-    for rel, size in sorted(images.items()):
-        img = draw(rel)
-        if img.size != tuple(size):
-            raise SystemExit("%s drawn at %dx%d, expected %dx%d" % ((rel,) + img.size + tuple(size)))
-        out[rel] = png_bytes(img)
-    return out
+    # Each image depends on its name only, so drawing them in parallel changes nothing.
+    import multiprocessing
+    items = sorted(images.items())
+    with multiprocessing.get_context("fork").Pool(min(8, os.cpu_count() or 1)) as pool:
+        return dict(pool.map(_render_one, items, chunksize=4))
 
 
 def write_all(images, res):
