@@ -1,0 +1,196 @@
+// The package runner and the uninstall runner with the real sample programs, real
+// pipes and the system's signature check, in folders with blanks and Chinese names.
+#include "app/settings.h"
+#include "install/installer.h"
+#include "install/uninstaller.h"
+#include "event_recorder.h"
+#include "sample_package.h"
+
+#include <gtest/gtest.h>
+
+using zvtest::Event;
+
+namespace {
+
+class PackageRunner : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    m_PackageDir = m_Root.path() + L"\\包 文件";
+    ASSERT_TRUE(CreateDirectoryW(m_PackageDir.c_str(), nullptr));
+    m_Package = m_PackageDir + L"\\__Package_VARAruzaz.exe";
+    ASSERT_TRUE(zvtest::CopyTo(zvtest::SampleProgram(L"zv-package.exe"), m_Package));
+    m_InstallDir = m_Root.path() + L"\\安装 目录\\DIDUDOvevav";
+    m_SavedInstCmd = Settings().m_InstCmd;
+  }
+  void TearDown() override { Settings().m_InstCmd = m_SavedInstCmd; }
+
+  // Runs the package to its end; the runner's destructor waits for its worker.
+  std::vector<Event> Run(const std::wstring& package, const std::string& script = std::string(),
+                         const std::wstring& language = L"") {
+    Settings().m_InstCmd.clear();
+    if (!script.empty()) {
+      const std::wstring scriptPath = m_PackageDir + L"\\脚本 1.txt";
+      zvtest::WriteBytes(scriptPath, script);
+      Settings().m_InstCmd = L"-script=\"" + scriptPath + L"\"";
+    }
+    zvtest::EventRecorder recorder;
+    {
+      CInstaller installer(recorder.Callback(), L"\"" + package + L"\"", m_InstallDir, true, false, true);
+      installer.m_InstLang = language;
+      installer.Start();
+    }
+    return recorder.Events();
+  }
+
+  zvtest::TempDir m_Root{L"zv-runner"};
+  std::wstring m_PackageDir, m_Package, m_InstallDir, m_SavedInstCmd;
+};
+
+const std::vector<Event> kStarted = {{2001, 0.0, L""}, {2002, 0.0, L""}};
+
+std::vector<Event> Started(std::vector<Event> rest) {
+  std::vector<Event> all = kStarted;
+  all.insert(all.end(), rest.begin(), rest.end());
+  return all;
+}
+
+TEST_F(PackageRunner, SignedPackageInstallsAndReportsInOrder) {
+  const std::vector<Event> events = Run(m_Package, "", L"zh-CN");
+  const std::wstring exe = m_InstallDir + L"\\ZelvanPDF.exe";
+  const std::wstring uninstaller = m_InstallDir + L"\\uninst.ep";
+  EXPECT_EQ(events, Started({{2002, 0.1, L""},
+                             {2002, 0.4, L""},
+                             {2002, 0.7, L""},
+                             {2002, 0.9, L""},
+                             {3000, 0.0, m_InstallDir},
+                             {3001, 0.0, exe},
+                             {3003, 0.0, uninstaller},
+                             {3005, 2.0, L""},
+                             {3007, 3000.0, L""},
+                             {3008, 5000.0, L""},
+                             {3004, 0.0, L""},
+                             {2002, 1.0, L""},
+                             {2003, 0.0, L""}}));
+  EXPECT_TRUE(Utils::FileExists(exe));
+  EXPECT_EQ(zvtest::ReadBytes(uninstaller), zvtest::ReadBytes(zvtest::SampleProgram(L"zv-uninstaller.exe")));
+  wchar_t language[32] = {};
+  GetPrivateProfileStringW(L"Install", L"Language", L"", language, 32, (m_InstallDir + L"\\config.ini").c_str());
+  EXPECT_STREQ(language, L"zh-CN");
+}
+
+TEST_F(PackageRunner, RejectedSignatureNeverRuns) {
+  const std::wstring unsignedCopy = m_PackageDir + L"\\未签名 包.exe";
+  ASSERT_TRUE(zvtest::CopyTo(zvtest::SampleProgram(L"zv-package-unsigned.exe"), unsignedCopy));
+  // One byte of the signed code changed: the signature no longer matches the file.
+  std::string bytes = zvtest::ReadBytes(m_Package);
+  ASSERT_GT(bytes.size(), 0x2000u);
+  bytes[0x1800] = static_cast<char>(bytes[0x1800] ^ 0x5A);
+  const std::wstring tampered = m_PackageDir + L"\\改动 包.exe";
+  zvtest::WriteBytes(tampered, bytes);
+
+  for (const std::wstring& package : {unsignedCopy, tampered, m_PackageDir + L"\\不存在.exe"}) {
+    SCOPED_TRACE(Utils::WideToUtf8(package));
+    EXPECT_EQ(Run(package), Started({{2004, 2.0, L""}}));
+    EXPECT_FALSE(Utils::FileExists(m_InstallDir)) << "the package ran";
+  }
+}
+
+TEST_F(PackageRunner, StatusLinesFromScripts) {
+  const std::string utf8 = "\xe4\xb8\xad\xe6\x96\x87";  // 中文
+  const std::string tail(3072 - 9, 'x');
+  struct Case {
+    const char* name;
+    std::string script;
+    std::vector<Event> events;
+  };
+  const std::vector<Case> cases = {
+      {"blanks around Success count", "print State= Success \n", {{2003, 0.0, L""}}},
+      {"lower-case success does not", "print State=success\n", {{2003, 1.0, L""}}},
+      {"silent package", "exit 0\n", {{2003, 1.0, L""}}},
+      {"fail", "print Progress=0.5\nprint State=Fail\n", {{2002, 0.5, L""}, {2004, 0.0, L"安装包安装失败"}}},
+      {"detention -1", "print TopShowDetention=-1\n", {{3007, 4294967295.0, L""}, {2003, 1.0, L""}}},
+      {"nothing read after a terminal status",
+       "print Error=disk full\nsleep 600\nprint Message=late\nprint State=Success\n",
+       {{2004, 1000.0, L"disk full"}}},
+      {"a line split across two writes arrives as fragments",
+       "raw Message=hel\nsleep 600\nprint lo\n", {{3009, 0.0, L"hel"}, {2003, 1.0, L""}}},
+      {"encoding changes from the next chunk on",
+       "raw Encode=UTF8\\nMessage=" + utf8 + "\\n\nsleep 600\nprint Message=" + utf8 + "\n",
+       {{3009, 0.0, Utils::CodePageToWide(utf8, 0)}, {3009, 0.0, L"中文"}, {2003, 1.0, L""}}},
+      {"a failure in output left behind at the end is not lost",
+       "print Message=" + tail + "\\nState=Fail\n",
+       {{3009, 0.0, L""}, {2004, 0.0, L"安装包安装失败"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(Run(m_Package, c.script), Started(c.events));
+  }
+}
+
+TEST_F(PackageRunner, CommandLineTooLongIsAStartFailure) {
+  Settings().m_InstCmd = L"-pad=" + std::wstring(1100, L'p');
+  zvtest::EventRecorder recorder;
+  {
+    CInstaller installer(recorder.Callback(), L"\"" + m_Package + L"\"", m_InstallDir, true, true, true);
+    installer.Start();
+  }
+  EXPECT_EQ(recorder.Events(), Started({{2004, 2.0, L""}}));
+  EXPECT_FALSE(Utils::FileExists(m_InstallDir));
+}
+
+class UninstallRunner : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    m_Copy = m_Root.path() + L"\\临时 目录\\DIDUDOvevav_un_asa.exe";
+    ASSERT_TRUE(CreateDirectoryW((m_Root.path() + L"\\临时 目录").c_str(), nullptr));
+    ASSERT_TRUE(zvtest::CopyTo(zvtest::SampleProgram(L"zv-uninstaller.exe"), m_Copy));
+    m_Folder = m_Root.path() + L"\\旧 产品";
+    ASSERT_TRUE(CreateDirectoryW(m_Folder.c_str(), nullptr));
+    for (const wchar_t* name : {L"ZelvanPDF.exe", L"config.ini", L"uninst.ep"})
+      zvtest::WriteBytes(m_Folder + L"\\" + name, "x");
+  }
+  std::vector<Event> Run(const std::wstring& copy) {
+    zvtest::EventRecorder recorder;
+    {
+      CUninstaller uninstaller(recorder.Callback(), copy, m_Folder);
+      uninstaller.Start();
+    }
+    return recorder.Events();
+  }
+  zvtest::TempDir m_Root{L"zv-uninst"};
+  std::wstring m_Copy, m_Folder;
+};
+
+TEST_F(UninstallRunner, RemovesThePreviousInstallation) {
+  EXPECT_EQ(Run(m_Copy), (std::vector<Event>{{5002, 0.0, L""}, {5002, 0.2, L""}, {5002, 1.0, L""}, {5003, 0.0, L""}}));
+  EXPECT_FALSE(Utils::FileExists(m_Folder + L"\\ZelvanPDF.exe"));
+  EXPECT_FALSE(Utils::FileExists(m_Folder));
+}
+
+TEST_F(UninstallRunner, StatusLinesFromScripts) {
+  struct Case {
+    const char* name;
+    std::string script;
+    std::vector<Event> events;
+  };
+  const std::vector<Case> cases = {
+      {"silent end is success", "exit 0\n", {{5002, 0.0, L""}, {5003, 1.0, L""}}},
+      {"error keeps the runner reading to the end, no success",
+       "print Error=still running\nsleep 600\nprint Progress=0.5\n",
+       {{5002, 0.0, L""}, {5005, 0.0, L"still running"}, {5002, 0.5, L""}}},
+      {"UTF-8 after the switch", "print Encode=UTF8\nsleep 400\nprint Error=程序正在运行\n",
+       {{5002, 0.0, L""}, {5005, 0.0, L"程序正在运行"}}},
+      {"fail", "print State=Fail\n", {{5002, 0.0, L""}, {5005, 0.0, L"安装包卸载失败"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    zvtest::WriteBytes(m_Folder + L"\\uninstall-script.txt", c.script);
+    EXPECT_EQ(Run(m_Copy), c.events);
+  }
+}
+
+TEST_F(UninstallRunner, MissingCopy) {
+  EXPECT_EQ(Run(m_Root.path() + L"\\无.exe"), (std::vector<Event>{{5004, 1.0, L"可执行卸载文件不存在"}}));
+}
+
+}  // namespace
