@@ -473,6 +473,22 @@ def background(page):
     for _ in range(10):
         px, py = rnd.choice([(rnd.uniform(20, 140), rnd.uniform(50, 340)), (rnd.uniform(460, 585), rnd.uniform(45, 345))])
         c.paint(c.circle_mask(px, py, rnd.uniform(1.2, 2.2)), ART, 130)
+    if page == 3:
+        # A little faint confetti around the finished mark.
+        for _ in range(16):
+            while True:
+                px, py = rnd.uniform(140, 460), rnd.uniform(80, 250)
+                if not (180 < px < 420 and 135 < py < 235):
+                    break
+            col = rnd.choice([BLUE_HOT, ORANGE, (120, 200, 250)])
+            ang = rnd.uniform(0, math.pi)
+            L = rnd.uniform(3, 6)
+            if rnd.random() < 0.6:
+                m = c.stroke_mask([(px - L * math.cos(ang), py - L * math.sin(ang)),
+                                   (px + L * math.cos(ang), py + L * math.sin(ang))], 2.0)
+            else:
+                m = c.circle_mask(px, py, rnd.uniform(1.6, 2.6))
+            c.paint(m, col, 95)
     # A hairline frame so the window stands apart from a white desktop.
     c.paint(c.ring_mask(0, 0, w, h, 0, 1), (206, 218, 232))
     return c.final()
