@@ -2,13 +2,15 @@
 
 #include "download/url_escape.h"
 #include "utils/log.h"
+#include <cstdio>
 
 CWinDownloader::CBindCallback::~CBindCallback() {
   m_Cancel = true;
   m_Callback = nullptr;
 }
 
-STDMETHODIMP CWinDownloader::CBindCallback::QueryInterface(REFIID, void** object) {
+STDMETHODIMP CWinDownloader::CBindCallback::QueryInterface(REFIID iid, void** object) {
+  fprintf(stderr, "PROBE QI %08lx\n", (unsigned long)iid.Data1);
   if (object) *object = nullptr;
   return E_NOTIMPL;
 }
@@ -17,14 +19,15 @@ STDMETHODIMP_(ULONG) CWinDownloader::CBindCallback::AddRef() { return 0; }
 STDMETHODIMP_(ULONG) CWinDownloader::CBindCallback::Release() { return 0; }
 
 STDMETHODIMP CWinDownloader::CBindCallback::OnStartBinding(DWORD, IBinding* binding) {
-  m_Binding = binding;
+  m_Binding = binding; fprintf(stderr, "PROBE OnStartBinding\n");
   return E_NOTIMPL;
 }
 
 STDMETHODIMP CWinDownloader::CBindCallback::GetPriority(LONG*) { return E_NOTIMPL; }
 STDMETHODIMP CWinDownloader::CBindCallback::OnLowResource(DWORD) { return E_NOTIMPL; }
 
-STDMETHODIMP CWinDownloader::CBindCallback::OnProgress(ULONG progress, ULONG progressMax, ULONG, LPCWSTR) {
+STDMETHODIMP CWinDownloader::CBindCallback::OnProgress(ULONG progress, ULONG progressMax, ULONG sc, LPCWSTR st) {
+  fprintf(stderr, "PROBE OnProgress %lu/%lu status=%lu text=%ls\n", progress, progressMax, sc, st ? st : L"(null)");
   if (m_Cancel) return E_ABORT;
   if (progressMax == 0) return S_OK;
   if (m_Callback) {
@@ -35,10 +38,10 @@ STDMETHODIMP CWinDownloader::CBindCallback::OnProgress(ULONG progress, ULONG pro
   return S_OK;
 }
 
-STDMETHODIMP CWinDownloader::CBindCallback::OnStopBinding(HRESULT, LPCWSTR) { return E_NOTIMPL; }
+STDMETHODIMP CWinDownloader::CBindCallback::OnStopBinding(HRESULT hr, LPCWSTR t) { fprintf(stderr, "PROBE OnStopBinding 0x%08lx %ls\n", (unsigned long)hr, t ? t : L"(null)"); return E_NOTIMPL; }
 
 STDMETHODIMP CWinDownloader::CBindCallback::GetBindInfo(DWORD*, BINDINFO* bindInfo) {
-  if (bindInfo) bindInfo->dwCodePage = CP_UTF8;
+  fprintf(stderr, "PROBE GetBindInfo\n"); if (bindInfo) bindInfo->dwCodePage = CP_UTF8;
   return E_NOTIMPL;
 }
 
@@ -64,9 +67,11 @@ CWinDownloader::~CWinDownloader() {
 }
 
 bool CWinDownloader::Start() {
-  if (m_Running) return false;
+  // During a run, and on the worker itself (from inside the callback), there is nothing
+  // to start: the worker cannot wait for itself.
+  if (m_Running || m_Thread->IsCurrent()) return false;
   if (m_Resumed) {
-    // The earlier run has ended (its worker is about to return): a new attempt.
+    // The earlier run has sent its last event; its worker returns soon.
     m_Thread.reset();
     m_Thread.emplace(this, L"ABDEF", &CWinDownloader::urlDownloadThreadFun);
   }
@@ -94,17 +99,23 @@ void CWinDownloader::Run() {
 
   const std::wstring address = SystemDownloadAddress(m_Url);
   HRESULT result = E_FAIL;
-  for (int attempt = 1; attempt <= kAttempts && !m_BindCallback.m_Cancel; ++attempt) {
+  int attempt = 0;
+  while (attempt < kAttempts && !m_BindCallback.m_Cancel) {
+    ++attempt;
     result = URLDownloadToFileW(nullptr, address.c_str(), m_SavePath.c_str(), 0, &m_BindCallback);
-    if (result == S_OK) {
-      Send(DL_CODE_SUCCESS, 0.0, kEngineUrlDownload);
-      break;
-    }
+    fprintf(stderr, "PROBE result 0x%08lx\n", (unsigned long)result);
+    if (result == S_OK) break;
     ZV_LOG(L"URLDownloadToFileW failed: 0x%08lX (attempt %d)\r\n", static_cast<unsigned long>(result), attempt);
     m_Timing.wait(kRetryWaitMs, m_BindCallback.m_Cancel);
-    if (attempt == kAttempts) Send(DL_CODE_FAIL, static_cast<double>(result), kEngineUrlDownload);
   }
 
-  if (SUCCEEDED(com)) CoUninitialize();
+  // The run is over before its last event, so that the owner may start a new one as soon
+  // as it learns the outcome.
   m_Running = false;
+  if (result == S_OK) {
+    Send(DL_CODE_SUCCESS, 0.0, kEngineUrlDownload);
+  } else {
+    Send(DL_CODE_FAIL, static_cast<double>(result), kEngineUrlDownload);
+  }
+  if (SUCCEEDED(com)) CoUninitialize();
 }

@@ -60,6 +60,12 @@ std::string Recorder::Sequence() const {
   return text;
 }
 
+void Recorder::Clear() {
+  std::lock_guard<std::mutex> lock(m_Mutex);
+  m_Events.clear();
+  m_Ends = 0;
+}
+
 std::vector<double> Recorder::Progress() const {
   std::vector<double> values;
   for (const Event& event : Events())

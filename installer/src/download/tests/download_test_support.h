@@ -34,6 +34,7 @@ class Recorder {
   std::string Sequence() const;
   // Progress values, in order.
   std::vector<double> Progress() const;
+  void Clear();
 
  private:
   mutable std::mutex m_Mutex;
