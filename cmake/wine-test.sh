@@ -7,6 +7,7 @@ build=$(cd "$(dirname "$prog")" && while [ ! -f CMakeCache.txt ] && [ "$PWD" != 
 . "$(dirname "${BASH_SOURCE[0]}")/../scripts/wine-env.sh"
 zv_wine_env "$build"
 zv_wine_prefix || exit 1
+zv_wine_warm
 if [ -n "${ZV_NEEDS_SCREEN:-}" ]; then
   zv_screen || exit 1
   trap '[ -n "${ZV_XVFB_PID:-}" ] && kill "$ZV_XVFB_PID" 2>/dev/null' EXIT

@@ -1,6 +1,7 @@
 # Sourced by ./run and cmake/wine-test.sh: the test Wine prefix and its settings.
 #   zv_wine_env <build dir>   exports WINEPREFIX and the quiet, offline Wine settings
 #   zv_wine_prefix            creates the prefix once (locked, so parallel tests wait)
+#   zv_wine_warm              brings the Wine session up before tests start in parallel
 #   zv_screen                 makes sure DISPLAY names a running X server (Xvfb)
 zv_wine_env() {
   export WINEPREFIX=${ZV_WINEPREFIX:-$1/wineprefix}
@@ -28,6 +29,15 @@ zv_wine_prefix() {
     wineserver -w
     touch "$WINEPREFIX/.zv-ready"
   ) 9>"$WINEPREFIX.lock"
+}
+
+# Several Wine processes that start at once while the session's services are still
+# coming up can hang at exit; one process at a time brings the session up first.
+zv_wine_warm() {
+  (
+    flock 9
+    wine cmd /c exit 0 >/dev/null 2>&1
+  ) 9>"$WINEPREFIX.boot.lock"
 }
 
 zv_screen() {
