@@ -31,7 +31,7 @@ class ResourceArchive {
   // Entry names as stored in the archive, in archive order.
   std::vector<std::wstring> Names() const;
 
-  // The lookup key of a name: "\" turned into "/", ASCII and Latin letters lower-cased.
+  // The lookup key of a name: "\" turned into "/", ASCII letters lower-cased.
   static std::wstring NormalizeName(const std::wstring& name);
 
  private:

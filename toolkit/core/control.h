@@ -177,6 +177,8 @@ class Control {
   // Draws an image attribute inside this control's rectangle; false when the image
   // is missing (nothing is drawn).
   bool DrawImage(Canvas& canvas, const std::wstring& imageAttr);
+  // Same for an attribute already parsed (dest relative to the control).
+  bool DrawImage(Canvas& canvas, const ImageAttr& attr);
 
   // Timers of this control (toolkit timers; see ControlManager).
   bool SetTimer(unsigned id, unsigned periodMs);

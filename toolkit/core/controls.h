@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "toolkit/core/control.h"
+#include "toolkit/core/manager.h"
 
 namespace zvui {
 
@@ -117,17 +118,6 @@ class CheckBox : public ButtonControl {
   std::wstring m_SelectedImage, m_SelectedHotImage, m_SelectedPushedImage, m_SelectedDisabledImage;
   Color m_SelectedTextColor = 0;
   Color m_SelectedBkColor = 0;
-};
-
-// The window system's text field that the host puts over an Edit control.
-class NativeTextField {
- public:
-  virtual ~NativeTextField() = default;
-  virtual void SetText(const std::wstring& text) = 0;
-  virtual std::wstring GetText() const = 0;
-  // rect: the control's text area in client coordinates; visible, enabled as shown.
-  virtual void Update(const Rect& rect, bool visible, bool enabled) = 0;
-  virtual void Focus() = 0;
 };
 
 // A single-line text field. The Win32 host backs it with a native child edit window;

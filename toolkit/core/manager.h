@@ -18,7 +18,17 @@
 namespace zvui {
 
 class EditControl;
-class NativeTextField;
+
+// The window system's text field that the host puts over an Edit control.
+class NativeTextField {
+ public:
+  virtual ~NativeTextField() = default;
+  virtual void SetText(const std::wstring& text) = 0;
+  virtual std::wstring GetText() const = 0;
+  // rect: the control's text area in client coordinates; visible, enabled as shown.
+  virtual void Update(const Rect& rect, bool visible, bool enabled) = 0;
+  virtual void Focus() = 0;
+};
 
 // What a manager needs of the window that hosts it. The Win32 window implements it;
 // tests may drive the manager with a host of their own.

@@ -1,0 +1,491 @@
+#include "toolkit/core/controls.h"
+
+#include "toolkit/core/attributes.h"
+#include "toolkit/core/manager.h"
+
+namespace zvui {
+
+// ---------------------------------------------------------------- Label
+
+LabelControl::LabelControl() = default;
+
+void* LabelControl::GetInterface(const std::wstring& name) {
+  if (name == L"Label") return this;
+  return Control::GetInterface(name);
+}
+
+void LabelControl::SetAttribute(const std::wstring& rawName, const std::wstring& value) {
+  const std::wstring name = ToLowerAscii(rawName);
+  int v = 0;
+  Color c = 0;
+  if (name == L"font") {
+    if (ParseInt(value, &v)) SetFont(v);
+  } else if (name == L"align") {
+    const std::wstring a = ToLowerAscii(value);
+    m_TextStyle &= ~(kTextCenter | kTextRight);
+    if (a.find(L"center") != std::wstring::npos) m_TextStyle |= kTextCenter;
+    else if (a.find(L"right") != std::wstring::npos) m_TextStyle |= kTextRight;
+    Invalidate();
+  } else if (name == L"valign") {
+    const std::wstring a = ToLowerAscii(value);
+    m_TextStyle &= ~(kTextVCenter | kTextBottom);
+    if (a.find(L"center") != std::wstring::npos) m_TextStyle |= kTextVCenter;
+    else if (a.find(L"bottom") != std::wstring::npos) m_TextStyle |= kTextBottom;
+    Invalidate();
+  } else if (name == L"multiline" || name == L"wordbreak") {
+    SetMultiLine(ParseBool(value));
+  } else if (name == L"endellipsis") {
+    if (ParseBool(value)) m_TextStyle |= kTextEndEllipsis;
+    else m_TextStyle &= ~kTextEndEllipsis;
+  } else if (name == L"textcolor") {
+    if (ParseColor(value, &c)) SetTextColor(c);
+  } else if (name == L"disabledtextcolor") {
+    if (ParseColor(value, &c)) SetDisabledTextColor(c);
+  } else if (name == L"textpadding") {
+    SetTextPadding(ParseRect(value));
+  } else if (name == L"autocalcwidth") {
+    m_AutoCalcWidth = ParseBool(value);
+    NeedParentUpdate();
+  } else {
+    Control::SetAttribute(rawName, value);
+  }
+}
+
+void LabelControl::SetFont(int index) {
+  m_Font = index;
+  Invalidate();
+}
+void LabelControl::SetTextStyle(unsigned style) {
+  m_TextStyle = style;
+  Invalidate();
+}
+void LabelControl::SetTextColor(Color color) {
+  m_TextColor = color;
+  Invalidate();
+}
+void LabelControl::SetDisabledTextColor(Color color) {
+  m_DisabledTextColor = color;
+  Invalidate();
+}
+void LabelControl::SetTextPadding(const Rect& padding) {
+  m_TextPadding = padding;
+  Invalidate();
+}
+void LabelControl::SetMultiLine(bool multiLine) {
+  if (multiLine) m_TextStyle = (m_TextStyle & ~kTextSingleLine) | kTextWordBreak;
+  else m_TextStyle = (m_TextStyle & ~kTextWordBreak) | kTextSingleLine;
+  Invalidate();
+}
+
+Size LabelControl::EstimateSize(Size available) {
+  Size sz = Control::EstimateSize(available);
+  if (m_AutoCalcWidth && m_Manager && sz.cx == 0) {
+    Size text = m_Manager->MeasureText(GetText(), m_Font, m_TextStyle);
+    sz.cx = text.cx + m_TextPadding.left + m_TextPadding.right;
+  }
+  return sz;
+}
+
+Color LabelControl::CurrentTextColor() const {
+  if (!m_Enabled && m_DisabledTextColor) return m_DisabledTextColor;
+  return m_TextColor ? m_TextColor : 0xFF000000u;
+}
+
+void LabelControl::DrawTextIn(Canvas& canvas, const std::wstring& text, Color color) {
+  if (text.empty() || !m_Manager) return;
+  canvas.DrawText(text, m_Pos.Deflate(m_TextPadding), color, m_Manager->GetFont(m_Font), m_TextStyle);
+}
+
+void LabelControl::PaintText(Canvas& canvas) { DrawTextIn(canvas, GetText(), CurrentTextColor()); }
+
+// ---------------------------------------------------------------- Button
+
+ButtonControl::ButtonControl() { m_TextStyle = kTextSingleLine | kTextVCenter | kTextCenter | kTextNoPrefix; }
+
+void* ButtonControl::GetInterface(const std::wstring& name) {
+  if (name == L"Button") return this;
+  return LabelControl::GetInterface(name);
+}
+
+void ButtonControl::SetAttribute(const std::wstring& rawName, const std::wstring& value) {
+  const std::wstring name = ToLowerAscii(rawName);
+  Color c = 0;
+  if (name == L"normalimage") SetNormalImage(value);
+  else if (name == L"hotimage") SetHotImage(value);
+  else if (name == L"pushedimage") SetPushedImage(value);
+  else if (name == L"disabledimage") SetDisabledImage(value);
+  else if (name == L"focusedimage") m_FocusedImage = value;
+  else if (name == L"foreimage") m_ForeImage = value;
+  else if (name == L"hotforeimage") m_HotForeImage = value;
+  else if (name == L"hottextcolor") { if (ParseColor(value, &c)) m_HotTextColor = c; }
+  else if (name == L"pushedtextcolor") { if (ParseColor(value, &c)) m_PushedTextColor = c; }
+  else if (name == L"focusedtextcolor") { if (ParseColor(value, &c)) m_FocusedTextColor = c; }
+  else if (name == L"hotbkcolor") { if (ParseColor(value, &c)) m_HotBkColor = c; }
+  else if (name == L"pushedbkcolor") { if (ParseColor(value, &c)) m_PushedBkColor = c; }
+  else if (name == L"disabledbkcolor") { if (ParseColor(value, &c)) m_DisabledBkColor = c; }
+  else LabelControl::SetAttribute(rawName, value);
+}
+
+void ButtonControl::SetNormalImage(const std::wstring& image) { m_NormalImage = image; Invalidate(); }
+void ButtonControl::SetHotImage(const std::wstring& image) { m_HotImage = image; Invalidate(); }
+void ButtonControl::SetPushedImage(const std::wstring& image) { m_PushedImage = image; Invalidate(); }
+void ButtonControl::SetDisabledImage(const std::wstring& image) { m_DisabledImage = image; Invalidate(); }
+
+bool ButtonControl::Activate() {
+  if (!m_Enabled || !m_Visible || !m_Manager) return false;
+  m_Manager->SendNotify(this, L"click");
+  return true;
+}
+
+void ButtonControl::DoEvent(Event& event) {
+  switch (event.type) {
+    case EventType::MouseEnter:
+      if (m_Enabled) {
+        m_State |= kStateHot;
+        Invalidate();
+      }
+      return;
+    case EventType::MouseLeave:
+      m_State &= ~kStateHot;
+      Invalidate();
+      return;
+    case EventType::ButtonDown:
+    case EventType::DoubleClick:
+      if (m_Enabled && m_Pos.Contains(event.pt)) {
+        m_State |= kStatePushed | kStateCaptured;
+        Invalidate();
+      }
+      return;
+    case EventType::MouseMove:
+      if (m_State & kStateCaptured) {
+        const bool inside = m_Pos.Contains(event.pt);
+        const unsigned before = m_State;
+        if (inside) m_State |= kStatePushed;
+        else m_State &= ~kStatePushed;
+        if (before != m_State) Invalidate();
+      }
+      return;
+    case EventType::ButtonUp:
+      if (m_State & kStateCaptured) {
+        const bool click = (m_State & kStatePushed) && m_Pos.Contains(event.pt);
+        m_State &= ~(kStatePushed | kStateCaptured);
+        Invalidate();
+        if (click) Activate();
+      }
+      return;
+    default:
+      LabelControl::DoEvent(event);
+  }
+}
+
+Color ButtonControl::CurrentTextColor() const {
+  if (m_Enabled) {
+    if ((m_State & kStatePushed) && m_PushedTextColor) return m_PushedTextColor;
+    if ((m_State & kStateHot) && m_HotTextColor) return m_HotTextColor;
+    if ((m_State & kStateFocused) && m_FocusedTextColor) return m_FocusedTextColor;
+  }
+  return LabelControl::CurrentTextColor();
+}
+
+void ButtonControl::PaintBkColor(Canvas& canvas) {
+  Color c = m_BkColor;
+  if (!m_Enabled && m_DisabledBkColor) c = m_DisabledBkColor;
+  else if ((m_State & kStatePushed) && m_PushedBkColor) c = m_PushedBkColor;
+  else if ((m_State & kStateHot) && m_HotBkColor) c = m_HotBkColor;
+  if ((c >> 24) != 0) canvas.FillRect(m_Pos, c, m_BorderRound.cx, m_BorderRound.cy);
+}
+
+void ButtonControl::PaintStatusImage(Canvas& canvas) {
+  const std::wstring* image = &m_NormalImage;
+  if (!m_Enabled) {
+    if (!m_DisabledImage.empty()) image = &m_DisabledImage;
+  } else if (m_State & kStatePushed) {
+    if (!m_PushedImage.empty()) image = &m_PushedImage;
+    else if (!m_HotImage.empty()) image = &m_HotImage;
+  } else if (m_State & kStateHot) {
+    if (!m_HotImage.empty()) image = &m_HotImage;
+  } else if (m_State & kStateFocused) {
+    if (!m_FocusedImage.empty()) image = &m_FocusedImage;
+  }
+  if (!image->empty() && !DrawImage(canvas, *image) && image != &m_NormalImage && !m_NormalImage.empty())
+    DrawImage(canvas, m_NormalImage);
+  if ((m_State & kStateHot) && !m_HotForeImage.empty()) DrawImage(canvas, m_HotForeImage);
+  else if (!m_ForeImage.empty()) DrawImage(canvas, m_ForeImage);
+}
+
+// ---------------------------------------------------------------- CheckBox
+
+void* CheckBox::GetInterface(const std::wstring& name) {
+  if (name == L"CheckBox") return this;
+  return ButtonControl::GetInterface(name);
+}
+
+void CheckBox::SetAttribute(const std::wstring& rawName, const std::wstring& value) {
+  const std::wstring name = ToLowerAscii(rawName);
+  Color c = 0;
+  if (name == L"selected") Selected(ParseBool(value), false);
+  else if (name == L"group") m_Group = value;
+  else if (name == L"selectedimage") m_SelectedImage = value;
+  else if (name == L"selectedhotimage") m_SelectedHotImage = value;
+  else if (name == L"selectedpushedimage") m_SelectedPushedImage = value;
+  else if (name == L"selecteddisabledimage") m_SelectedDisabledImage = value;
+  else if (name == L"selectedtextcolor") { if (ParseColor(value, &c)) m_SelectedTextColor = c; }
+  else if (name == L"selectedbkcolor") { if (ParseColor(value, &c)) m_SelectedBkColor = c; }
+  else ButtonControl::SetAttribute(rawName, value);
+}
+
+void CheckBox::Selected(bool selected, bool notify) {
+  if (m_Selected == selected) return;
+  m_Selected = selected;
+  if (selected) m_State |= kStateSelected;
+  else m_State &= ~kStateSelected;
+  // Check boxes of one group exclude each other.
+  if (selected && !m_Group.empty() && m_Manager && m_Manager->GetRoot()) {
+    m_Manager->GetRoot()->ForEach([this, notify](Control* c) {
+      auto* other = static_cast<CheckBox*>(c->GetInterface(L"CheckBox"));
+      if (other && other != this && other->m_Group == m_Group) other->Selected(false, notify);
+    });
+  }
+  Invalidate();
+  if (notify && m_Manager) m_Manager->SendNotify(this, L"selectchanged", selected ? 1 : 0);
+}
+
+bool CheckBox::Activate() {
+  if (!m_Enabled || !m_Visible) return false;
+  // A grouped box behaves like a radio button: clicking the selected one keeps it.
+  if (m_Group.empty() || !m_Selected) Selected(!m_Selected, true);
+  return ButtonControl::Activate();
+}
+
+Color CheckBox::CurrentTextColor() const {
+  if (m_Enabled && m_Selected && m_SelectedTextColor) return m_SelectedTextColor;
+  return ButtonControl::CurrentTextColor();
+}
+
+void CheckBox::PaintStatusImage(Canvas& canvas) {
+  if (!m_Selected || m_SelectedImage.empty()) {
+    ButtonControl::PaintStatusImage(canvas);
+    return;
+  }
+  if ((m_SelectedBkColor >> 24) != 0) canvas.FillRect(m_Pos, m_SelectedBkColor, m_BorderRound.cx, m_BorderRound.cy);
+  const std::wstring* image = &m_SelectedImage;
+  if (!m_Enabled) {
+    if (!m_SelectedDisabledImage.empty()) image = &m_SelectedDisabledImage;
+  } else if ((m_State & kStatePushed) && !m_SelectedPushedImage.empty()) {
+    image = &m_SelectedPushedImage;
+  } else if ((m_State & kStateHot) && !m_SelectedHotImage.empty()) {
+    image = &m_SelectedHotImage;
+  }
+  if (!DrawImage(canvas, *image) && image != &m_SelectedImage) DrawImage(canvas, m_SelectedImage);
+}
+
+// ---------------------------------------------------------------- Edit
+
+EditControl::EditControl() { m_TextStyle = kTextSingleLine | kTextVCenter | kTextLeft | kTextNoPrefix; }
+
+void* EditControl::GetInterface(const std::wstring& name) {
+  if (name == L"Edit") return this;
+  return LabelControl::GetInterface(name);
+}
+
+void EditControl::SetAttribute(const std::wstring& rawName, const std::wstring& value) {
+  const std::wstring name = ToLowerAscii(rawName);
+  int v = 0;
+  if (name == L"maxchar") {
+    if (ParseInt(value, &v) && v > 0) m_MaxChar = v;
+  } else if (name == L"readonly") {
+    m_ReadOnly = ParseBool(value);
+  } else if (name == L"password") {
+    m_Password = ParseBool(value);
+  } else {
+    LabelControl::SetAttribute(rawName, value);
+  }
+}
+
+std::wstring EditControl::GetText() const { return m_Native ? m_Native->GetText() : m_Text; }
+
+void EditControl::SetText(const std::wstring& text) {
+  m_Text = text;
+  if (m_Native) m_Native->SetText(text);
+  Invalidate();
+}
+
+void EditControl::SetManager(ControlManager* manager, Control* parent) {
+  if (manager != m_Manager) m_Native.reset();
+  LabelControl::SetManager(manager, parent);
+}
+
+void EditControl::DoInit() {
+  if (m_Manager && m_Manager->GetHost() && !m_Native) {
+    m_Native = m_Manager->GetHost()->CreateTextField(*this);
+    if (m_Native) m_Native->SetText(m_Text);
+  }
+  SyncNative();
+}
+
+void EditControl::SetPos(const Rect& rect) {
+  LabelControl::SetPos(rect);
+  SyncNative();
+}
+
+void EditControl::SetFocus() {
+  LabelControl::SetFocus();
+  if (m_Native) m_Native->Focus();
+}
+
+void EditControl::SetEnabled(bool enabled) {
+  LabelControl::SetEnabled(enabled);
+  SyncNative();
+}
+
+void EditControl::DoEvent(Event& event) {
+  if (event.type == EventType::ButtonDown && m_Enabled) {
+    SetFocus();
+    return;
+  }
+  if (event.type == EventType::Char && m_Enabled && !m_ReadOnly && !m_Native) {
+    // Without a native field (tests), typing edits the stored text.
+    if (event.key == L'\b') {
+      if (!m_Text.empty()) m_Text.pop_back();
+    } else if (event.key >= L' ' && static_cast<int>(m_Text.size()) < m_MaxChar) {
+      m_Text.push_back(event.key);
+    }
+    Invalidate();
+    return;
+  }
+  LabelControl::DoEvent(event);
+}
+
+void EditControl::PaintText(Canvas& canvas) {
+  if (m_Native) return;  // the native field draws its own text
+  std::wstring text = GetText();
+  if (m_Password) text.assign(text.size(), L'*');
+  DrawTextIn(canvas, text, CurrentTextColor());
+}
+
+void EditControl::SyncNative() {
+  if (m_Native) m_Native->Update(m_Pos.Deflate(m_TextPadding), IsVisibleInTree() && !m_Pos.IsEmpty(), m_Enabled);
+}
+
+// ---------------------------------------------------------------- Progress
+
+ProgressControl::ProgressControl() { m_TextStyle = kTextSingleLine | kTextVCenter | kTextCenter | kTextNoPrefix; }
+
+void* ProgressControl::GetInterface(const std::wstring& name) {
+  if (name == L"Progress") return this;
+  return LabelControl::GetInterface(name);
+}
+
+void ProgressControl::SetAttribute(const std::wstring& rawName, const std::wstring& value) {
+  const std::wstring name = ToLowerAscii(rawName);
+  int v = 0;
+  if (name == L"min") {
+    if (ParseInt(value, &v)) SetRange(v, m_Max);
+  } else if (name == L"max") {
+    if (ParseInt(value, &v)) SetRange(m_Min, v);
+  } else if (name == L"value") {
+    if (ParseInt(value, &v)) SetValue(v);
+  } else if (name == L"foreimage") {
+    SetForeImage(value);
+  } else if (name == L"isstretchfore") {
+    SetStretchForeImage(ParseBool(value));
+  } else if (name == L"hor") {
+    m_Horizontal = ParseBool(value);
+    Invalidate();
+  } else {
+    LabelControl::SetAttribute(rawName, value);
+  }
+}
+
+void ProgressControl::SetRange(int minValue, int maxValue) {
+  if (maxValue < minValue) maxValue = minValue;
+  m_Min = minValue;
+  m_Max = maxValue;
+  SetValue(m_Value);
+  Invalidate();
+}
+
+void ProgressControl::SetValue(int value) {
+  if (value < m_Min) value = m_Min;
+  if (value > m_Max) value = m_Max;
+  if (value == m_Value) return;
+  m_Value = value;
+  Invalidate();
+}
+
+void ProgressControl::SetForeImage(const std::wstring& image) {
+  m_ForeImage = image;
+  Invalidate();
+}
+
+void ProgressControl::SetStretchForeImage(bool stretch) {
+  m_StretchFore = stretch;
+  Invalidate();
+}
+
+Rect ProgressControl::FillRect() const {
+  const int range = m_Max - m_Min;
+  const long long done = range > 0 ? m_Value - m_Min : 0;
+  Rect r = m_Pos;
+  if (range <= 0) return Rect(r.left, r.top, r.left, r.bottom);
+  if (m_Horizontal) r.right = r.left + static_cast<int>(r.Width() * done / range);
+  else r.top = r.bottom - static_cast<int>(r.Height() * done / range);
+  return r;
+}
+
+void ProgressControl::PaintStatusImage(Canvas& canvas) {
+  if (m_ForeImage.empty()) return;
+  const Rect fill = FillRect();
+  if (fill.IsEmpty()) return;
+  ImageAttr attr;
+  if (!ParseImageAttr(m_ForeImage, &attr)) return;
+  const Image* image = m_Manager ? m_Manager->Images().Get(attr.file, attr.hasMask, attr.mask) : nullptr;
+  if (!image) return;
+  const Rect rel = fill.Offset(-m_Pos.left, -m_Pos.top);
+  if (!m_StretchFore) {
+    // The fill reveals the matching part of the image instead of squeezing all of it.
+    Rect src = attr.hasSource ? attr.source : Rect(0, 0, image->width, image->height);
+    const int w = m_Pos.Width(), h = m_Pos.Height();
+    if (m_Horizontal && w > 0) src.right = src.left + (src.Width() * rel.right + w - 1) / w;
+    if (!m_Horizontal && h > 0) src.top = src.bottom - (src.Height() * (h - rel.top) + h - 1) / h;
+    attr.source = src;
+    attr.hasSource = true;
+  }
+  attr.dest = rel;
+  attr.hasDest = true;
+  DrawImage(canvas, attr);
+}
+
+// ---------------------------------------------------------------- Combo
+
+void* ComboControl::GetInterface(const std::wstring& name) {
+  if (name == L"Combo") return this;
+  return LabelControl::GetInterface(name);
+}
+
+void ComboControl::SetAttribute(const std::wstring& rawName, const std::wstring& value) {
+  int v = 0;
+  if (ToLowerAscii(rawName) == L"cursel") {
+    if (ParseInt(value, &v)) SelectItem(v, false);
+  } else {
+    LabelControl::SetAttribute(rawName, value);
+  }
+}
+
+void ComboControl::AddItem(const std::wstring& text) { m_Items.push_back(text); }
+
+std::wstring ComboControl::GetItemText(int index) const {
+  return index >= 0 && index < GetCount() ? m_Items[index] : std::wstring();
+}
+
+bool ComboControl::SelectItem(int index, bool notify) {
+  if (index < 0 || index >= GetCount()) return false;
+  if (index == m_CurSel) return true;
+  const int old = m_CurSel;
+  m_CurSel = index;
+  SetText(m_Items[index]);
+  if (notify && m_Manager) m_Manager->SendNotify(this, L"itemselect", static_cast<uintptr_t>(index), old);
+  return true;
+}
+
+}  // namespace zvui

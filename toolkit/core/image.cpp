@@ -1,0 +1,141 @@
+#include "toolkit/core/image.h"
+
+#include "toolkit/core/attributes.h"
+
+#define STB_IMAGE_IMPLEMENTATION
+#define STBI_NO_STDIO
+#define STBI_ONLY_PNG
+#define STBI_ONLY_JPEG
+#define STBI_ONLY_BMP
+#define STBI_ONLY_GIF
+#if defined(__GNUC__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wunused-function"
+#pragma GCC diagnostic ignored "-Wsign-compare"
+#pragma GCC diagnostic ignored "-Wimplicit-fallthrough"
+#endif
+#include "stb_image.h"
+#if defined(__GNUC__)
+#pragma GCC diagnostic pop
+#endif
+
+namespace zvui {
+
+namespace {
+
+// Reads a value after key= : quoted with ' or " (the layouts use '), or up to a space.
+bool ReadValue(const std::wstring& text, size_t& i, std::wstring* value) {
+  if (i >= text.size()) return false;
+  wchar_t quote = text[i];
+  if (quote == L'\'' || quote == L'"') {
+    size_t end = text.find(quote, i + 1);
+    if (end == std::wstring::npos) return false;
+    *value = text.substr(i + 1, end - i - 1);
+    i = end + 1;
+    return true;
+  }
+  size_t end = text.find(L' ', i);
+  if (end == std::wstring::npos) end = text.size();
+  *value = text.substr(i, end - i);
+  i = end;
+  return true;
+}
+
+}  // namespace
+
+bool ParseImageAttr(const std::wstring& text, ImageAttr* out) {
+  *out = ImageAttr();
+  // A bare path has no key='value' pair.
+  if (text.find(L'=') == std::wstring::npos) {
+    size_t b = text.find_first_not_of(L' ');
+    if (b == std::wstring::npos) return false;
+    size_t e = text.find_last_not_of(L' ');
+    out->file = text.substr(b, e - b + 1);
+    return true;
+  }
+  size_t i = 0;
+  while (i < text.size()) {
+    while (i < text.size() && (text[i] == L' ' || text[i] == L',' || text[i] == L'\t')) ++i;
+    size_t eq = text.find(L'=', i);
+    if (eq == std::wstring::npos) break;
+    std::wstring key = ToLowerAscii(text.substr(i, eq - i));
+    while (!key.empty() && key.back() == L' ') key.pop_back();
+    i = eq + 1;
+    while (i < text.size() && text[i] == L' ') ++i;
+    std::wstring value;
+    if (!ReadValue(text, i, &value)) break;
+    if (key == L"file" || key == L"res") {
+      out->file = value;
+    } else if (key == L"dest") {
+      out->hasDest = true;
+      out->dest = ParseRect(value);
+    } else if (key == L"source") {
+      out->hasSource = true;
+      out->source = ParseRect(value);
+    } else if (key == L"corner") {
+      out->corner = ParseRect(value);
+    } else if (key == L"mask") {
+      Color c = 0;
+      if (ParseColor(value, &c)) {
+        out->hasMask = true;
+        out->mask = c;
+      }
+    } else if (key == L"fade") {
+      int v = 255;
+      if (ParseInt(value, &v)) out->fade = static_cast<uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v);
+    } else if (key == L"hole") {
+      out->hole = ParseBool(value);
+    } else if (key == L"xtiled") {
+      out->xtiled = ParseBool(value);
+    } else if (key == L"ytiled") {
+      out->ytiled = ParseBool(value);
+    }
+  }
+  return !out->file.empty();
+}
+
+bool DecodeImage(const void* data, size_t size, Image* out, bool hasMask, Color mask) {
+  if (!data || size == 0 || size > 0x7FFFFFFF) return false;
+  int w = 0, h = 0, n = 0;
+  unsigned char* rgba =
+      stbi_load_from_memory(static_cast<const stbi_uc*>(data), static_cast<int>(size), &w, &h, &n, 4);
+  if (!rgba) return false;
+  out->width = w;
+  out->height = h;
+  out->hasAlpha = false;
+  out->pixels.resize(static_cast<size_t>(w) * h);
+  const uint32_t maskRgb = mask & 0x00FFFFFF;
+  for (size_t i = 0; i < out->pixels.size(); ++i) {
+    uint32_t r = rgba[i * 4], g = rgba[i * 4 + 1], b = rgba[i * 4 + 2], a = rgba[i * 4 + 3];
+    if (hasMask && ((r << 16) | (g << 8) | b) == maskRgb) a = 0;
+    if (a < 255) out->hasAlpha = true;
+    r = (r * a + 127) / 255;
+    g = (g * a + 127) / 255;
+    b = (b * a + 127) / 255;
+    out->pixels[i] = (a << 24) | (r << 16) | (g << 8) | b;
+  }
+  stbi_image_free(rgba);
+  return true;
+}
+
+const Image* ImageCache::Get(const std::wstring& file, bool hasMask, Color mask) {
+  std::wstring key = file;
+  for (auto& c : key) {
+    if (c == L'\\') c = L'/';
+    else if (c >= L'A' && c <= L'Z') c = static_cast<wchar_t>(c - L'A' + L'a');
+  }
+  if (hasMask) key += L"|" + std::to_wstring(mask & 0x00FFFFFF);
+  auto it = m_Images.find(key);
+  if (it != m_Images.end()) return it->second.get();
+  std::unique_ptr<Image> image;
+  std::string bytes;
+  if (m_Loader && m_Loader(file, &bytes)) {
+    image = std::make_unique<Image>();
+    if (!DecodeImage(bytes.data(), bytes.size(), image.get(), hasMask, mask)) image.reset();
+  }
+  const Image* result = image.get();
+  m_Images[key] = std::move(image);
+  return result;
+}
+
+}  // namespace zvui

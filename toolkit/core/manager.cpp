@@ -1,0 +1,338 @@
+#include "toolkit/core/manager.h"
+
+#include <algorithm>
+
+#include "toolkit/core/attributes.h"
+#include "toolkit/core/controls.h"
+
+namespace zvui {
+
+namespace {
+// Control timer keys start above the ids that window code uses with the system's
+// timers directly, so the two never meet in WM_TIMER.
+constexpr uintptr_t kFirstTimerKey = 0x1000;
+}  // namespace
+
+Size ManagerHost::MeasureText(const std::wstring& text, const FontInfo& font, unsigned, int) {
+  // Without a window system: CJK characters take a square, others half of one.
+  int cx = 0;
+  for (wchar_t c : text) cx += c >= 0x2E80 ? font.size : font.size / 2;
+  return Size{cx, font.size};
+}
+
+ControlManager::ControlManager() : m_NextTimerKey(kFirstTimerKey) {
+  m_DefaultFont.id = -1;
+  m_DefaultFont.name = L"微软雅黑";
+  m_DefaultFont.size = 12;
+}
+
+ControlManager::~ControlManager() {
+  m_Host = nullptr;
+  m_Root.reset();
+}
+
+void ControlManager::SetResourceLoader(ResourceLoader loader) {
+  m_Loader = loader;
+  m_Images.SetLoader(std::move(loader));
+}
+
+bool ControlManager::LoadResource(const std::wstring& name, std::string* bytes) const {
+  return m_Loader && m_Loader(name, bytes);
+}
+
+void ControlManager::AttachRoot(std::unique_ptr<Control> root) {
+  m_Root = std::move(root);
+  m_Hot = m_Pushed = m_Focus = nullptr;
+  if (!m_Root) return;
+  m_Root->SetManager(this, nullptr);
+  m_Root->ForEach([](Control* c) { c->DoInit(); });
+  NeedUpdate();
+  Layout();
+}
+
+Control* ControlManager::FindControl(const std::wstring& name) const {
+  return m_Root && !name.empty() ? m_Root->FindControlByName(name) : nullptr;
+}
+
+Control* ControlManager::FindControlAt(Point pt) const { return m_Root ? m_Root->FindControlAt(pt) : nullptr; }
+
+void ControlManager::SetCustomAttribute(const std::wstring& name, const std::wstring& value) {
+  m_Custom[ToLowerAscii(name)] = value;
+}
+
+const std::wstring* ControlManager::FindCustomAttribute(const std::wstring& name) const {
+  auto it = m_Custom.find(ToLowerAscii(name));
+  return it == m_Custom.end() ? nullptr : &it->second;
+}
+
+std::wstring ControlManager::GetCustomAttribute(const std::wstring& name) const {
+  const std::wstring* v = FindCustomAttribute(name);
+  return v ? *v : std::wstring();
+}
+
+void ControlManager::AddFont(const FontInfo& font, bool isDefault) {
+  const bool first = m_Fonts.empty();
+  m_Fonts[font.id] = font;
+  if (isDefault || first) m_DefaultFont = font;
+}
+
+const FontInfo& ControlManager::GetFont(int id) const {
+  auto it = m_Fonts.find(id);
+  return it == m_Fonts.end() ? m_DefaultFont : it->second;
+}
+
+Size ControlManager::MeasureText(const std::wstring& text, int fontId, unsigned style, int maxWidth) {
+  if (m_Host) return m_Host->MeasureText(text, GetFont(fontId), style, maxWidth);
+  struct Plain : ManagerHost {
+    void InvalidateRect(const Rect&) override {}
+    bool StartTimer(uintptr_t, unsigned) override { return false; }
+    void StopTimer(uintptr_t) override {}
+    void WakeForQueuedNotify() override {}
+  } plain;
+  return plain.MeasureText(text, GetFont(fontId), style, maxWidth);
+}
+
+void ControlManager::SetClientSize(Size size) {
+  if (size == m_ClientSize) return;
+  m_ClientSize = size;
+  NeedUpdate();
+}
+
+void ControlManager::NeedUpdate() {
+  m_UpdateNeeded = true;
+  if (m_Host) m_Host->InvalidateRect(Rect(0, 0, m_ClientSize.cx, m_ClientSize.cy));
+}
+
+void ControlManager::Layout() {
+  if (!m_UpdateNeeded || !m_Root) return;
+  m_UpdateNeeded = false;
+  m_Root->SetPos(Rect(0, 0, m_ClientSize.cx, m_ClientSize.cy));
+  m_Root->ForEach([](Control* c) {
+    if (auto* edit = static_cast<EditControl*>(c->GetInterface(L"Edit"))) edit->SyncNative();
+  });
+}
+
+void ControlManager::Invalidate(const Rect& rect) {
+  if (m_Host) m_Host->InvalidateRect(rect);
+}
+
+void ControlManager::Paint(Canvas& canvas, const Rect& paintRect) {
+  Layout();
+  if (m_Root && m_Root->IsVisible()) m_Root->DoPaint(canvas, paintRect);
+}
+
+namespace {
+Event MakeEvent(EventType type, Control* sender, Point pt, uint32_t time) {
+  Event e;
+  e.type = type;
+  e.sender = sender;
+  e.pt = pt;
+  e.timestamp = time;
+  return e;
+}
+}  // namespace
+
+void ControlManager::OnMouseMove(Point pt, uint32_t time) {
+  Layout();
+  if (m_Pushed) {
+    Event e = MakeEvent(EventType::MouseMove, m_Pushed, pt, time);
+    m_Pushed->DoEvent(e);
+    return;
+  }
+  Control* hit = FindControlAt(pt);
+  if (hit && !hit->IsMouseEnabled()) hit = nullptr;
+  if (hit != m_Hot) {
+    if (Control* old = m_Hot) {
+      m_Hot = nullptr;
+      Event e = MakeEvent(EventType::MouseLeave, old, pt, time);
+      old->DoEvent(e);
+    }
+    m_Hot = hit;
+    if (hit) {
+      Event e = MakeEvent(EventType::MouseEnter, hit, pt, time);
+      hit->DoEvent(e);
+    }
+  }
+  if (m_Hot) {
+    Event e = MakeEvent(EventType::MouseMove, m_Hot, pt, time);
+    m_Hot->DoEvent(e);
+  }
+}
+
+void ControlManager::OnMouseLeave() {
+  if (m_Pushed) return;
+  if (Control* old = m_Hot) {
+    m_Hot = nullptr;
+    Event e = MakeEvent(EventType::MouseLeave, old, Point{-1, -1}, 0);
+    old->DoEvent(e);
+  }
+}
+
+void ControlManager::OnButtonDown(Point pt, uint32_t time) {
+  Layout();
+  Control* hit = FindControlAt(pt);
+  if (!hit || !hit->IsMouseEnabled() || !hit->IsEnabled()) return;
+  if (hit->IsKeyboardEnabled() && hit->GetInterface(L"Edit")) SetFocus(hit);
+  m_Pushed = hit;
+  if (m_Host) m_Host->CaptureMouse(true);
+  Event e = MakeEvent(EventType::ButtonDown, hit, pt, time);
+  hit->DoEvent(e);
+}
+
+void ControlManager::OnButtonUp(Point pt, uint32_t time) {
+  Control* pushed = m_Pushed;
+  m_Pushed = nullptr;
+  if (m_Host) m_Host->CaptureMouse(false);
+  if (!pushed) return;
+  Event e = MakeEvent(EventType::ButtonUp, pushed, pt, time);
+  pushed->DoEvent(e);
+}
+
+void ControlManager::OnDoubleClick(Point pt, uint32_t time) {
+  Layout();
+  Control* hit = FindControlAt(pt);
+  if (!hit || !hit->IsMouseEnabled() || !hit->IsEnabled()) return;
+  m_Pushed = hit;
+  if (m_Host) m_Host->CaptureMouse(true);
+  Event e = MakeEvent(EventType::DoubleClick, hit, pt, time);
+  hit->DoEvent(e);
+}
+
+bool ControlManager::OnKeyDown(wchar_t key, uint32_t time) {
+  if (!m_Focus) return false;
+  Event e = MakeEvent(EventType::KeyDown, m_Focus, Point{}, time);
+  e.key = key;
+  m_Focus->DoEvent(e);
+  return true;
+}
+
+bool ControlManager::OnChar(wchar_t ch, uint32_t time) {
+  if (!m_Focus) return false;
+  Event e = MakeEvent(EventType::Char, m_Focus, Point{}, time);
+  e.key = ch;
+  m_Focus->DoEvent(e);
+  return true;
+}
+
+void ControlManager::SetFocus(Control* control) {
+  if (control == m_Focus) return;
+  if (Control* old = m_Focus) {
+    m_Focus = nullptr;
+    Event e = MakeEvent(EventType::KillFocus, old, Point{}, 0);
+    old->DoEvent(e);
+    SendNotify(old, L"killfocus");
+  }
+  m_Focus = control;
+  if (control) {
+    Event e = MakeEvent(EventType::SetFocus, control, Point{}, 0);
+    control->DoEvent(e);
+    SendNotify(control, L"setfocus");
+  }
+}
+
+void ControlManager::AddNotifier(NotifyListener* listener) {
+  if (listener && std::find(m_Notifiers.begin(), m_Notifiers.end(), listener) == m_Notifiers.end())
+    m_Notifiers.push_back(listener);
+}
+
+void ControlManager::RemoveNotifier(NotifyListener* listener) {
+  m_Notifiers.erase(std::remove(m_Notifiers.begin(), m_Notifiers.end(), listener), m_Notifiers.end());
+}
+
+void ControlManager::SendNotify(Control* sender, const std::wstring& type, uintptr_t wParam, intptr_t lParam,
+                                bool async) {
+  NotifyMsg msg;
+  msg.type = type;
+  msg.sender = sender;
+  msg.wParam = wParam;
+  msg.lParam = lParam;
+  SendNotify(msg, async);
+}
+
+void ControlManager::SendNotify(NotifyMsg& msg, bool async) {
+  if (m_Host && msg.timestamp == 0) msg.timestamp = m_Host->TickCount();
+  if (async) {
+    m_Queue.push_back(msg);
+    if (m_Host) m_Host->WakeForQueuedNotify();
+    return;
+  }
+  const std::vector<NotifyListener*> listeners = m_Notifiers;
+  for (NotifyListener* l : listeners) {
+    if (std::find(m_Notifiers.begin(), m_Notifiers.end(), l) != m_Notifiers.end()) l->Notify(msg);
+  }
+}
+
+void ControlManager::DispatchQueued() {
+  // Only what was queued before this call; notifications queued by handlers wait for
+  // the next wake-up, so a handler that queues again cannot starve the message loop.
+  size_t n = m_Queue.size();
+  while (n-- > 0 && !m_Queue.empty()) {
+    NotifyMsg msg = m_Queue.front();
+    m_Queue.pop_front();
+    SendNotify(msg, false);
+  }
+}
+
+bool ControlManager::SetTimer(Control* control, unsigned id, unsigned periodMs) {
+  if (!control || !m_Host) return false;
+  for (auto& [key, entry] : m_Timers) {
+    if (entry.control == control && entry.id == id) {
+      entry.periodMs = periodMs;
+      return m_Host->StartTimer(key, periodMs);
+    }
+  }
+  const uintptr_t key = m_NextTimerKey++;
+  if (!m_Host->StartTimer(key, periodMs)) return false;
+  m_Timers[key] = TimerEntry{control, id, periodMs};
+  return true;
+}
+
+bool ControlManager::KillTimer(Control* control, unsigned id) {
+  for (auto it = m_Timers.begin(); it != m_Timers.end(); ++it) {
+    if (it->second.control == control && it->second.id == id) {
+      if (m_Host) m_Host->StopTimer(it->first);
+      m_Timers.erase(it);
+      return true;
+    }
+  }
+  return false;
+}
+
+void ControlManager::KillTimers(Control* control) {
+  for (auto it = m_Timers.begin(); it != m_Timers.end();) {
+    if (it->second.control == control) {
+      if (m_Host) m_Host->StopTimer(it->first);
+      it = m_Timers.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
+bool ControlManager::HasTimer(Control* control, unsigned id) const {
+  for (const auto& [key, entry] : m_Timers) {
+    if (entry.control == control && entry.id == id) return true;
+  }
+  return false;
+}
+
+void ControlManager::OnTimer(uintptr_t key) {
+  auto it = m_Timers.find(key);
+  if (it == m_Timers.end()) return;
+  const TimerEntry entry = it->second;
+  Event e = MakeEvent(EventType::Timer, entry.control, Point{}, m_Host ? m_Host->TickCount() : 0);
+  e.wParam = entry.id;
+  entry.control->DoEvent(e);
+}
+
+void ControlManager::ReapControl(Control* control) {
+  if (m_Hot == control) m_Hot = nullptr;
+  if (m_Pushed == control) m_Pushed = nullptr;
+  if (m_Focus == control) m_Focus = nullptr;
+  KillTimers(control);
+  m_Queue.erase(std::remove_if(m_Queue.begin(), m_Queue.end(),
+                               [control](const NotifyMsg& m) { return m.sender == control; }),
+                m_Queue.end());
+}
+
+}  // namespace zvui

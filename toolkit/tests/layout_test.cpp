@@ -1,0 +1,225 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "skin_files.h"
+#include "test_host.h"
+#include "toolkit/archive/resource_archive.h"
+#include "toolkit/core/container.h"
+#include "toolkit/core/controls.h"
+#include "toolkit/markup/markup_loader.h"
+
+namespace zvui {
+namespace {
+
+// The program's animated controls are a button and a label to the layout.
+Control* SequenceStandIns(const std::wstring& name) {
+  if (name == L"SequenceButton") return new ButtonControl;
+  if (name == L"SequenceLabel") return new LabelControl;
+  return nullptr;
+}
+
+struct LoadedWindow {
+  zvtest::RecordingHost host;
+  ControlManager manager;
+  std::shared_ptr<ResourceArchive> archive = std::make_shared<ResourceArchive>();
+
+  explicit LoadedWindow(const std::string& layout) {
+    manager.SetHost(&host);
+    if (archive->OpenFile(zvtest::SkinArchivePath())) {
+      auto a = archive;
+      manager.SetResourceLoader([a](const std::wstring& name, std::string* bytes) {
+        const std::string* found = a->Find(name);
+        if (!found) return false;
+        *bytes = *found;
+        return true;
+      });
+    }
+    std::wstring error;
+    auto root = LoadMarkup(zvtest::ReadSkinLayout(layout), manager, SequenceStandIns, &error);
+    EXPECT_NE(root, nullptr) << Utils::WideToUtf8(error);
+    manager.SetClientSize(manager.Window().size);
+    manager.AttachRoot(std::move(root));
+  }
+  ~LoadedWindow() { manager.SetHost(nullptr); }
+
+  Rect Pos(const wchar_t* name) {
+    manager.Layout();
+    Control* c = manager.FindControl(name);
+    EXPECT_NE(c, nullptr) << Utils::WideToUtf8(name);
+    return c ? c->GetPos() : Rect();
+  }
+  void ShowPage(int page) {
+    auto* tab = static_cast<TabLayout*>(manager.FindControl(L"mainTabLt")->GetInterface(L"TabLayout"));
+    ASSERT_NE(tab, nullptr);
+    tab->SelectItem(page, false);
+  }
+};
+
+struct RectCase {
+  int page;
+  const wchar_t* name;
+  Rect rect;
+};
+
+TEST(MainLayout, PlacesEveryNamedControlOfEveryPage) {
+  LoadedWindow w("mainWnd.xml");
+  EXPECT_EQ(w.manager.Window().size, (Size{600, 400}));
+  EXPECT_EQ(w.manager.Window().caption.bottom, 35);
+  EXPECT_EQ(w.manager.Window().roundCorner, (Size{2, 2}));
+  ASSERT_NE(w.manager.FindCustomAttribute(L"showshadow"), nullptr);
+  EXPECT_EQ(*w.manager.FindCustomAttribute(L"ShadowColor"), L"#26003B76");
+  EXPECT_EQ(w.manager.FindCustomAttribute(L"shadowimage"), nullptr);
+  EXPECT_EQ(w.manager.GetFont(5).size, 40);
+  EXPECT_EQ(w.manager.GetFont(-1).size, 14);
+
+  const RectCase cases[] = {
+      {0, L"winCtn", Rect(0, 0, 600, 400)},
+      {0, L"titleTabLt", Rect(10, 0, 210, 35)},
+      {0, L"titleGrpCtn", Rect(548, 10, 588, 25)},
+      {0, L"minbtn", Rect(548, 10, 563, 25)},
+      {0, L"closebtn", Rect(573, 10, 588, 25)},
+      {0, L"mainTabLt", Rect(1, 35, 599, 400)},
+      {0, L"defaultInstallBtn", Rect(185, 207, 415, 282)},
+      {0, L"treatyCb", Rect(10, 362, 72, 380)},
+      {0, L"treatyBtn", Rect(73, 362, 288, 380)},
+      {0, L"customeBtn", Rect(503, 362, 590, 379)},
+      {1, L"installDirEdit", Rect(114, 180, 454, 220)},
+      {1, L"chDirBtn", Rect(463, 180, 547, 220)},
+      {1, L"createDSCb", Rect(114, 240, 253, 258)},
+      {1, L"createQSCb", Rect(261, 240, 400, 258)},
+      {1, L"customeInstallBtn", Rect(185, 281, 415, 356)},
+      {2, L"progressAnLb", Rect(200, 60, 400, 260)},
+      {2, L"progressLb", Rect(100, 305, 500, 331)},
+      {2, L"installPrg", Rect(100, 361, 500, 371)},
+      {3, L"finishedLbl", Rect(174, 129, 244, 199)},
+      {3, L"openProduceBtn", Rect(190, 225, 409, 290)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "page " << c.page << " " << Utils::WideToUtf8(c.name));
+    w.ShowPage(c.page);
+    const Rect r = w.Pos(c.name);
+    EXPECT_EQ(r, c.rect) << r.left << "," << r.top << "," << r.right << "," << r.bottom;
+  }
+  // Pages other than the selected one are hidden from hit testing.
+  w.ShowPage(0);
+  w.manager.Layout();
+  EXPECT_FALSE(w.manager.FindControl(L"installDirEdit")->IsVisibleInTree());
+  EXPECT_EQ(w.manager.FindControlAt(Point{300, 240}), w.manager.FindControl(L"defaultInstallBtn"));
+  // The hidden hint keeps no room in the layout, and the main layout has no optional
+  // language or title controls.
+  EXPECT_FALSE(w.manager.FindControl(L"tipLbl")->IsVisible());
+  for (const wchar_t* absent : {L"languageCombo", L"softNameLbl", L"installLogo", L"bTitleLbl1"})
+    EXPECT_EQ(w.manager.FindControl(absent), nullptr);
+}
+
+TEST(DialogLayouts, PlaceButtonsAndTexts) {
+  struct DialogCase {
+    const char* layout;
+    Size size;
+    const wchar_t* name;
+    Rect rect;
+  } cases[] = {
+      {"MessageBox1Wnd.xml", {360, 170}, L"closebtn", Rect(333, 7, 348, 22)},
+      {"MessageBox1Wnd.xml", {360, 170}, L"okBtn", Rect(130, 116, 230, 150)},
+      {"MessageBox1Wnd.xml", {360, 170}, L"textLbl", Rect(1, 30, 359, 116)},
+      {"MessageBox2Wnd.xml", {360, 150}, L"textLbl", Rect(1, 30, 359, 150)},
+      {"exitTipWnd.xml", {400, 180}, L"okBtn", Rect(170, 129, 270, 159)},
+      {"exitTipWnd.xml", {400, 180}, L"cancelBtn", Rect(280, 129, 380, 159)},
+      {"NetworkTipWnd.xml", {360, 150}, L"okBtn", Rect(128, 96, 232, 130)},
+      {"InstalledPathTipWnd.xml", {400, 180}, L"cancelBtn", Rect(51, 127, 183, 161)},
+      {"InstalledPathTipWnd.xml", {400, 180}, L"okBtn", Rect(217, 127, 349, 161)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.layout << " " << Utils::WideToUtf8(c.name));
+    LoadedWindow w(c.layout);
+    EXPECT_EQ(w.manager.Window().size, c.size);
+    EXPECT_EQ(w.manager.Window().caption.bottom, 30);
+    const Rect r = w.Pos(c.name);
+    EXPECT_EQ(r, c.rect) << r.left << "," << r.top << "," << r.right << "," << r.bottom;
+  }
+  LoadedWindow box2("MessageBox2Wnd.xml");
+  EXPECT_EQ(box2.manager.FindControl(L"okBtn"), nullptr);
+}
+
+TEST(BoxLayout, SharesRoomAmongFlexibleItemsAndHonoursPaddingAndLimits) {
+  zvtest::RecordingHost host;
+  ControlManager manager;
+  manager.SetHost(&host);
+  auto row = std::make_unique<HorizontalLayout>();
+  row->SetInset(Rect(2, 3, 4, 5));
+  auto add = [&](int width, Rect padding = Rect(), int minW = 0, int maxW = 99999) {
+    auto c = std::make_unique<Control>();
+    c->SetFixedWidth(width);
+    c->SetPadding(padding);
+    c->SetMinWidth(minW);
+    c->SetMaxWidth(maxW);
+    return row->Add(std::move(c));
+  };
+  Control* fixed = add(50, Rect(5, 1, 0, 2));
+  Control* flexA = add(0);
+  Control* capped = add(0, Rect(), 0, 20);
+  Control* flexB = add(0);
+  Control* hidden = add(30);
+  hidden->SetVisible(false);
+  manager.SetClientSize(Size{200, 40});
+  manager.AttachRoot(std::move(row));
+  // Inner: x 2..196, y 3..35. Fixed 50 plus padding 5 leaves 139 for three flexible
+  // items: 46 each; the capped one keeps 20 and the last takes the rest.
+  EXPECT_EQ(fixed->GetPos(), Rect(7, 4, 57, 33));
+  EXPECT_EQ(flexA->GetPos(), Rect(57, 3, 103, 35));
+  EXPECT_EQ(capped->GetPos(), Rect(103, 3, 123, 35));
+  EXPECT_EQ(flexB->GetPos(), Rect(123, 3, 196, 35));
+  EXPECT_TRUE(hidden->GetPos().IsEmpty());
+  manager.SetHost(nullptr);
+}
+
+TEST(Painting, DrawsImagesAtTheirPlacesAndSkipsMissingOnes) {
+  LoadedWindow w("mainWnd.xml");
+  zvtest::RecordingCanvas canvas;
+  w.manager.Paint(canvas, Rect(0, 0, 600, 400));
+  auto findImage = [&](Rect dest) -> const zvtest::PaintOp* {
+    for (const auto& op : canvas.ops)
+      if (op.kind == "image" && op.rect == dest) return &op;
+    return nullptr;
+  };
+  const auto* bg = findImage(Rect(0, 0, 600, 400));
+  ASSERT_NE(bg, nullptr);
+  EXPECT_EQ(bg->imageWidth, 600);
+  const auto* check = findImage(Rect(10, 362, 28, 380));  // dest='0,0,18,18' of treatyCb
+  ASSERT_NE(check, nullptr);
+  EXPECT_EQ(check->imageWidth, 18);
+  const auto* link = findImage(Rect(503, 363, 590, 379));  // dest='0,1,87,17' clipped to the control
+  ASSERT_NE(link, nullptr);
+  EXPECT_EQ(link->source, Rect(0, 0, 87, 16));
+  const auto* text = canvas.FindText(L"已同意");
+  ASSERT_NE(text, nullptr);
+  EXPECT_EQ(text->color, 0xFF1A1A1Au);  // selected text colour
+  EXPECT_EQ(text->rect, Rect(30, 362, 72, 378));
+  EXPECT_EQ(text->fontSize, 14);
+
+  // A background image the archive does not have draws nothing.
+  w.ShowPage(2);
+  Control* spinner = w.manager.FindControl(L"progressAnLb");
+  spinner->SetBkImage(L"res\\mainWnd\\progressAnimate\\000.png");
+  canvas.ops.clear();
+  w.manager.Paint(canvas, Rect(0, 0, 600, 400));
+  EXPECT_EQ(findImage(Rect(200, 60, 400, 260)), nullptr);
+  spinner->SetBkImage(L"res\\mainWnd\\progressAnimate\\001.png");
+  canvas.ops.clear();
+  w.manager.Paint(canvas, Rect(0, 0, 600, 400));
+  EXPECT_NE(findImage(Rect(200, 60, 400, 260)), nullptr);
+
+  // The bar fill reveals the left part of the fill image rather than squeezing it.
+  auto* bar = static_cast<ProgressControl*>(w.manager.FindControl(L"installPrg")->GetInterface(L"Progress"));
+  ASSERT_NE(bar, nullptr);
+  bar->SetValue(50);
+  canvas.ops.clear();
+  w.manager.Paint(canvas, Rect(0, 0, 600, 400));
+  const auto* fill = findImage(Rect(100, 361, 300, 371));
+  ASSERT_NE(fill, nullptr);
+  EXPECT_EQ(fill->source, Rect(0, 0, 200, 10));
+}
+
+}  // namespace
+}  // namespace zvui
