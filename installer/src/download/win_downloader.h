@@ -28,9 +28,24 @@ class CWinDownloader : public CDownloader {
   static constexpr uint32_t kRetryWaitMs = 1000;
 
   // The service's callback object. It lives inside the downloader, so it counts no
-  // references, and it offers no other interfaces.
+  // references. Its one other interface, IHttpNegotiate, tells it the HTTP status: the
+  // service reports an error page (404, 500) as a successful download otherwise.
   class CBindCallback : public IBindStatusCallbackEx {
    public:
+    class CHttpNegotiate : public IHttpNegotiate {
+     public:
+      explicit CHttpNegotiate(CBindCallback* owner) : m_Owner(owner) {}
+      STDMETHOD(QueryInterface)(REFIID riid, void** object) override;
+      STDMETHOD_(ULONG, AddRef)() override { return 0; }
+      STDMETHOD_(ULONG, Release)() override { return 0; }
+      STDMETHOD(BeginningTransaction)(LPCWSTR url, LPCWSTR headers, DWORD reserved, LPWSTR* additionalHeaders) override;
+      STDMETHOD(OnResponse)(DWORD responseCode, LPCWSTR responseHeaders, LPCWSTR requestHeaders,
+                            LPWSTR* additionalRequestHeaders) override;
+
+     private:
+      CBindCallback* m_Owner;
+    };
+
     CBindCallback() = default;
     virtual ~CBindCallback();
 
@@ -50,7 +65,15 @@ class CWinDownloader : public CDownloader {
     DownloadCallback m_Callback;
     std::atomic<bool> m_Cancel{false};
     IBinding* m_Binding = nullptr;
+    // The last HTTP status of the current attempt (0 before any response).
+    std::atomic<DWORD> m_HttpStatus{0};
+    CHttpNegotiate m_Negotiate{this};
   };
+
+  // The HRESULT of an attempt that the service reported as S_OK: a failure when the
+  // server answered with an HTTP error status (FACILITY_HTTP with the status, as
+  // HTTP_E_STATUS_NOT_FOUND) or when no file was written.
+  static HRESULT CheckedResult(HRESULT serviceResult, DWORD httpStatus, bool fileWritten);
 
   CWinDownloader(DownloadCallback callback, const std::wstring& url, const std::wstring& savePath);
   ~CWinDownloader() override;

@@ -2,32 +2,65 @@
 
 #include "download/url_escape.h"
 #include "utils/log.h"
-#include <cstdio>
+#include "utils/system.h"
 
 CWinDownloader::CBindCallback::~CBindCallback() {
   m_Cancel = true;
   m_Callback = nullptr;
 }
 
-STDMETHODIMP CWinDownloader::CBindCallback::QueryInterface(REFIID iid, void** object) {
-  fprintf(stderr, "PROBE QI %08lx\n", (unsigned long)iid.Data1);
-  if (object) *object = nullptr;
+STDMETHODIMP CWinDownloader::CBindCallback::QueryInterface(REFIID riid, void** object) {
+  if (!object) return E_POINTER;
+  if (IsEqualIID(riid, IID_IHttpNegotiate)) {
+    *object = static_cast<IHttpNegotiate*>(&m_Negotiate);
+    return S_OK;
+  }
+  *object = nullptr;
   return E_NOTIMPL;
+}
+
+STDMETHODIMP CWinDownloader::CBindCallback::CHttpNegotiate::QueryInterface(REFIID riid, void** object) {
+  if (!object) return E_POINTER;
+  if (IsEqualIID(riid, IID_IHttpNegotiate) || IsEqualIID(riid, IID_IUnknown)) {
+    *object = static_cast<IHttpNegotiate*>(this);
+    return S_OK;
+  }
+  *object = nullptr;
+  return E_NOINTERFACE;
+}
+
+STDMETHODIMP CWinDownloader::CBindCallback::CHttpNegotiate::BeginningTransaction(LPCWSTR, LPCWSTR, DWORD,
+                                                                                LPWSTR* additionalHeaders) {
+  if (additionalHeaders) *additionalHeaders = nullptr;
+  return S_OK;
+}
+
+STDMETHODIMP CWinDownloader::CBindCallback::CHttpNegotiate::OnResponse(DWORD responseCode, LPCWSTR, LPCWSTR,
+                                                                      LPWSTR* additionalRequestHeaders) {
+  if (additionalRequestHeaders) *additionalRequestHeaders = nullptr;
+  m_Owner->m_HttpStatus = responseCode;
+  return S_OK;
+}
+
+HRESULT CWinDownloader::CheckedResult(HRESULT serviceResult, DWORD httpStatus, bool fileWritten) {
+  if (serviceResult != S_OK) return serviceResult;
+  if (httpStatus >= 400 && httpStatus <= 0xFFFF) return MAKE_HRESULT(SEVERITY_ERROR, FACILITY_HTTP, httpStatus);
+  if (!fileWritten) return HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
+  return S_OK;
 }
 
 STDMETHODIMP_(ULONG) CWinDownloader::CBindCallback::AddRef() { return 0; }
 STDMETHODIMP_(ULONG) CWinDownloader::CBindCallback::Release() { return 0; }
 
 STDMETHODIMP CWinDownloader::CBindCallback::OnStartBinding(DWORD, IBinding* binding) {
-  m_Binding = binding; fprintf(stderr, "PROBE OnStartBinding\n");
+  m_Binding = binding;
   return E_NOTIMPL;
 }
 
 STDMETHODIMP CWinDownloader::CBindCallback::GetPriority(LONG*) { return E_NOTIMPL; }
 STDMETHODIMP CWinDownloader::CBindCallback::OnLowResource(DWORD) { return E_NOTIMPL; }
 
-STDMETHODIMP CWinDownloader::CBindCallback::OnProgress(ULONG progress, ULONG progressMax, ULONG sc, LPCWSTR st) {
-  fprintf(stderr, "PROBE OnProgress %lu/%lu status=%lu text=%ls\n", progress, progressMax, sc, st ? st : L"(null)");
+STDMETHODIMP CWinDownloader::CBindCallback::OnProgress(ULONG progress, ULONG progressMax, ULONG, LPCWSTR) {
   if (m_Cancel) return E_ABORT;
   if (progressMax == 0) return S_OK;
   if (m_Callback) {
@@ -38,10 +71,10 @@ STDMETHODIMP CWinDownloader::CBindCallback::OnProgress(ULONG progress, ULONG pro
   return S_OK;
 }
 
-STDMETHODIMP CWinDownloader::CBindCallback::OnStopBinding(HRESULT hr, LPCWSTR t) { fprintf(stderr, "PROBE OnStopBinding 0x%08lx %ls\n", (unsigned long)hr, t ? t : L"(null)"); return E_NOTIMPL; }
+STDMETHODIMP CWinDownloader::CBindCallback::OnStopBinding(HRESULT, LPCWSTR) { return E_NOTIMPL; }
 
 STDMETHODIMP CWinDownloader::CBindCallback::GetBindInfo(DWORD*, BINDINFO* bindInfo) {
-  fprintf(stderr, "PROBE GetBindInfo\n"); if (bindInfo) bindInfo->dwCodePage = CP_UTF8;
+  if (bindInfo) bindInfo->dwCodePage = CP_UTF8;
   return E_NOTIMPL;
 }
 
@@ -102,8 +135,9 @@ void CWinDownloader::Run() {
   int attempt = 0;
   while (attempt < kAttempts && !m_BindCallback.m_Cancel) {
     ++attempt;
+    m_BindCallback.m_HttpStatus = 0;
     result = URLDownloadToFileW(nullptr, address.c_str(), m_SavePath.c_str(), 0, &m_BindCallback);
-    fprintf(stderr, "PROBE result 0x%08lx\n", (unsigned long)result);
+    result = CheckedResult(result, m_BindCallback.m_HttpStatus, !m_SavePath.empty() && Utils::FileExists(m_SavePath));
     if (result == S_OK) break;
     ZV_LOG(L"URLDownloadToFileW failed: 0x%08lX (attempt %d)\r\n", static_cast<unsigned long>(result), attempt);
     m_Timing.wait(kRetryWaitMs, m_BindCallback.m_Cancel);

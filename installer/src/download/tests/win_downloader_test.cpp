@@ -66,9 +66,11 @@ TEST_F(WinDownloaderTest, FailsAfterThreeAttemptsAndStartsAgainAfterwards) {
     ASSERT_TRUE(downloader.Start());
     ASSERT_TRUE(failing.WaitForEnds(1));
 
-    EXPECT_EQ(failing.Sequence(), "1001 1004");
+    // The service may report the error page's bytes as progress; the run still fails.
+    const std::string sequence = failing.Sequence();
+    EXPECT_TRUE(sequence == "1001 1004" || sequence == "1001 1002 1004") << sequence;
     const auto fail = failing.Events().back();
-    EXPECT_LT(fail.value, 0.0);  // a failure HRESULT
+    EXPECT_EQ(fail.value, double(MAKE_HRESULT(SEVERITY_ERROR, FACILITY_HTTP, status)));
     EXPECT_EQ(fail.text, L"URLDownloadToFile");
     EXPECT_EQ(waits.Waits(), (std::vector<uint32_t>{1000, 1000, 1000}));
     EXPECT_EQ(server.CountRequests("GET", "/pkg/"), 3u);
@@ -94,6 +96,26 @@ TEST_F(WinDownloaderTest, EmptySavePathIsReportedAndTheRunGoesOn) {
   EXPECT_EQ(events.back().code, DL_CODE_FAIL);
   EXPECT_EQ(events.back().text, L"URLDownloadToFile");
   EXPECT_EQ(timing.Waits().size(), 3u);
+}
+
+TEST(WinDownloaderResult, ServiceSuccessIsCheckedAgainstStatusAndFile) {
+  struct Case {
+    HRESULT service;
+    DWORD status;
+    bool written;
+    HRESULT expected;
+  } cases[] = {
+      {S_OK, 200, true, S_OK},
+      {S_OK, 0, true, S_OK},  // no HTTP (a file address)
+      {S_OK, 404, true, static_cast<HRESULT>(0x80190194)},
+      {S_OK, 500, true, static_cast<HRESULT>(0x801901F4)},
+      {S_OK, 200, false, HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND)},
+      {INET_E_DOWNLOAD_FAILURE, 200, true, INET_E_DOWNLOAD_FAILURE},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.status);
+    EXPECT_EQ(CWinDownloader::CheckedResult(c.service, c.status, c.written), c.expected);
+  }
 }
 
 TEST_F(WinDownloaderTest, AddressesAreEscapedExceptFileAddresses) {
