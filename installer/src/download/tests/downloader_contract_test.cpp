@@ -1,4 +1,12 @@
 #include "download/downloader.h"
+#include "download/curl_downloader.h"
+#include "download/downloader_factory.h"
+#include "download/mt_curl_downloader.h"
+#include "test_support.h"
+
+#ifdef _WIN32
+#include "download/win_downloader.h"
+#endif
 
 #include <gtest/gtest.h>
 
@@ -31,6 +39,31 @@ TEST(DownloaderContract, CodesAndTheirNames) {
   EXPECT_EQ(DL_CODE_START, 1001);
   EXPECT_EQ(DL_CODE_MESSAGE, 1006);
   EXPECT_EQ(EventCodeName(1000), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(DownloaderFactory, BuildsTheSelectedDownloader) {
+  zvtest::TempDir dir(L"zv-factory");
+  const std::wstring target = dir.file(L"package.exe");
+  struct Case { int type; const char* kind; };
+  const Case cases[] = {{0, "single"}, {1, "single"}, {4, "single"}, {-7, "single"}, {3, "multi"}, {2, "system"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.type);
+    std::unique_ptr<CDownloader> downloader =
+        CreateDownloader(c.type, [](int, double, const wchar_t*) {}, L"http://127.0.0.1:1/x/y.exe", target);
+    const std::string kind = c.kind;
+    if (kind == "single") EXPECT_NE(dynamic_cast<CCurlDownloader*>(downloader.get()), nullptr);
+    if (kind == "multi") EXPECT_NE(dynamic_cast<CMTCurlDownloader*>(downloader.get()), nullptr);
+#ifdef _WIN32
+    if (kind == "system") EXPECT_NE(dynamic_cast<CWinDownloader*>(downloader.get()), nullptr);
+#else
+    // Without the system's URL download service there is nothing to build.
+    if (kind == "system") EXPECT_EQ(downloader, nullptr);
+#endif
+  }
 }
 
 }  // namespace
