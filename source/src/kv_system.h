@@ -1,0 +1,44 @@
+// The tracker's system layer: the few facts and effects that differ between Windows
+// (kv_system_win.cpp) and the native test build (kv_system_posix.cpp). Everything else
+// the library needs of the system comes from Utils (INI profiles, GUID, WOW64, paths).
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace korvel::analytics::kvsys {
+
+// '\\' on Windows, '/' natively: the separator the identity paths are built with.
+char PathSeparator();
+
+struct LocalTime {
+  int year, month, day, hour, minute, second;
+};
+void ToLocalTime(int64_t secondsSince1970, LocalTime& out);
+
+// Numbers of the running system's kernel (build number already cut to 16 bits); false
+// when they cannot be read.
+bool NtVersionNumbers(unsigned& major, unsigned& minor, unsigned& build);
+// The system reports the Server 2003 R2 metric.
+bool IsServerR2();
+bool Is64BitSystem();
+
+// The root under which the tracker keeps its folder: on Windows the short form of the
+// local application data folder (Windows 7 and later) or of the common documents folder
+// (older systems). The environment variable ZV_ANALYTICS_DATA_ROOT, when set, names it
+// instead, so that tests keep their files in a temporary folder. Empty when unknown.
+std::string DataRoot();
+// Full path of the running program (UTF-8).
+std::string ProgramPath();
+
+bool DirectoryExists(const std::string& path);
+bool MakeDirectory(const std::string& path);
+
+// ISO 639 language and ISO 3166 country of the user's default locale; false when
+// either is unavailable.
+bool UserLocaleNames(std::string& language, std::string& country);
+
+// Primary screen size in pixels (0 when there is no screen).
+void ScreenSize(int& width, int& height);
+
+}  // namespace korvel::analytics::kvsys

@@ -1,0 +1,92 @@
+#include "kv_system.h"
+
+#include "utils/probes.h"
+#include "utils/system.h"
+#include "utils/text.h"
+
+#include <windows.h>
+#include <shlobj.h>
+
+#include <ctime>
+#include <vector>
+
+namespace korvel::analytics::kvsys {
+
+char PathSeparator() { return '\\'; }
+
+void ToLocalTime(int64_t secondsSince1970, LocalTime& out) {
+  const __time64_t t = static_cast<__time64_t>(secondsSince1970);
+  tm parts{};
+  if (_localtime64_s(&parts, &t) != 0) parts = tm{};
+  out = {parts.tm_year + 1900, parts.tm_mon + 1, parts.tm_mday, parts.tm_hour, parts.tm_min, parts.tm_sec};
+}
+
+bool NtVersionNumbers(unsigned& major, unsigned& minor, unsigned& build) {
+  HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+  if (!ntdll) return false;
+  using GetNumbers = void(WINAPI*)(DWORD*, DWORD*, DWORD*);
+  auto getNumbers = reinterpret_cast<GetNumbers>(
+      reinterpret_cast<void*>(GetProcAddress(ntdll, "RtlGetNtVersionNumbers")));
+  if (!getNumbers) return false;
+  DWORD ma = 0, mi = 0, bu = 0;
+  getNumbers(&ma, &mi, &bu);
+  major = ma;
+  minor = mi;
+  build = bu & 0xFFFF;
+  return true;
+}
+
+bool IsServerR2() { return GetSystemMetrics(SM_SERVERR2) != 0; }
+
+bool Is64BitSystem() {
+  int wow64 = 0;
+  Utils::IsWow64(wow64);
+  return wow64 != 0;
+}
+
+namespace {
+std::string ShortFolder(int csidl) {
+  wchar_t folder[MAX_PATH] = {};
+  if (FAILED(SHGetFolderPathW(nullptr, csidl, nullptr, SHGFP_TYPE_CURRENT, folder))) return {};
+  wchar_t shortPath[MAX_PATH] = {};
+  const DWORD n = GetShortPathNameW(folder, shortPath, MAX_PATH);
+  if (n == 0 || n >= MAX_PATH) return {};
+  return Utils::WideToUtf8(shortPath);
+}
+}  // namespace
+
+std::string DataRoot() {
+  const std::wstring overridden = Utils::GetEnv(L"ZV_ANALYTICS_DATA_ROOT");
+  if (!overridden.empty()) return Utils::WideToUtf8(overridden);
+  unsigned major = 0, minor = 0, build = 0;
+  const bool known = NtVersionNumbers(major, minor, build);
+  const bool win7OrLater = known && (major > 6 || (major == 6 && minor >= 1));
+  return ShortFolder(win7OrLater ? CSIDL_LOCAL_APPDATA : CSIDL_COMMON_DOCUMENTS);
+}
+
+std::string ProgramPath() { return Utils::WideToUtf8(Utils::GetModulePath()); }
+
+bool DirectoryExists(const std::string& path) {
+  const DWORD attributes = GetFileAttributesW(Utils::Utf8ToWide(path).c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+bool MakeDirectory(const std::string& path) {
+  return CreateDirectoryW(Utils::Utf8ToWide(path).c_str(), nullptr) != FALSE;
+}
+
+bool UserLocaleNames(std::string& language, std::string& country) {
+  char lang[16] = {}, ctry[16] = {};
+  if (GetLocaleInfoA(LOCALE_USER_DEFAULT, LOCALE_SISO639LANGNAME, lang, sizeof lang) <= 0) return false;
+  if (GetLocaleInfoA(LOCALE_USER_DEFAULT, LOCALE_SISO3166CTRYNAME, ctry, sizeof ctry) <= 0) return false;
+  language = lang;
+  country = ctry;
+  return true;
+}
+
+void ScreenSize(int& width, int& height) {
+  width = GetSystemMetrics(SM_CXSCREEN);
+  height = GetSystemMetrics(SM_CYSCREEN);
+}
+
+}  // namespace korvel::analytics::kvsys
