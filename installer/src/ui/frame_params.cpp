@@ -1,36 +1,20 @@
 #include "ui/frame_params.h"
 
-#include <cwchar>
-#include <cwctype>
+#include "toolkit/core/attributes.h"
 
 namespace {
 
-bool EqualsNoCase(const std::wstring& a, const wchar_t* b) {
-  size_t i = 0;
-  for (; i < a.size() && b[i]; ++i) {
-    if (std::towlower(a[i]) != std::towlower(b[i])) return false;
-  }
-  return i == a.size() && b[i] == 0;
-}
-
-// Decimal integers separated by single characters ("1,1", "5,5,5,5"). Missing numbers
-// stay 0, like a scanner that stops at the first mismatch.
-void ParseIntegers(const std::wstring& text, int* out, int count) {
-  const wchar_t* p = text.c_str();
-  for (int i = 0; i < count; ++i) {
-    wchar_t* end = nullptr;
-    const long value = std::wcstol(p, &end, 10);
-    if (end == p) return;
-    out[i] = static_cast<int>(value);
-    if (*end == 0) return;
-    p = end + 1;
-  }
-}
-
 int ParseInteger(const std::wstring& text) {
   int value = 0;
-  ParseIntegers(text, &value, 1);
+  zvui::ParseInt(text, &value);
   return value;
+}
+
+void CopyRect(const zvui::Rect& r, int* out) {
+  out[0] = r.left;
+  out[1] = r.top;
+  out[2] = r.right;
+  out[3] = r.bottom;
 }
 
 }  // namespace
@@ -55,13 +39,13 @@ int DialogResultForClick(DialogButton button) {
 ShadowSettings ReadShadowSettings(const AttributeLookup& attribute) {
   ShadowSettings shadow;
   std::wstring value;
-  if (!attribute(L"showshadow", value) || !EqualsNoCase(value, L"true")) return shadow;
+  if (!attribute(L"showshadow", value) || !zvui::EqualsNoCase(value, L"true")) return shadow;
   shadow.enabled = true;
   if (attribute(L"shadowimage", value)) {
     shadow.hasImage = true;
     shadow.image = value;
-    if (attribute(L"shadowcorner", value)) ParseIntegers(value, shadow.corner, 4);
-    if (attribute(L"shadowholeoffset", value)) ParseIntegers(value, shadow.holeOffset, 4);
+    if (attribute(L"shadowcorner", value)) CopyRect(zvui::ParseRect(value), shadow.corner);
+    if (attribute(L"shadowholeoffset", value)) CopyRect(zvui::ParseRect(value), shadow.holeOffset);
   }
   if (attribute(L"shadowsize", value)) {
     shadow.hasSize = true;
@@ -76,17 +60,15 @@ ShadowSettings ReadShadowSettings(const AttributeLookup& attribute) {
     shadow.darkness = ParseInteger(value);
   }
   if (attribute(L"shadowposition", value)) {
-    int xy[2] = {0, 0};
-    ParseIntegers(value, xy, 2);
+    const zvui::Size xy = zvui::ParseSize(value);
     shadow.hasPosition = true;
-    shadow.positionX = xy[0];
-    shadow.positionY = xy[1];
+    shadow.positionX = xy.cx;
+    shadow.positionY = xy.cy;
   }
-  if (attribute(L"shadowcolor", value)) {
-    const wchar_t* p = value.c_str();
-    if (*p == L'#') ++p;
+  zvui::Color color = 0;
+  if (attribute(L"shadowcolor", value) && zvui::ParseColor(value, &color)) {
     shadow.hasColor = true;
-    shadow.color = std::wcstoul(p, nullptr, 16);
+    shadow.color = color;
   }
   return shadow;
 }

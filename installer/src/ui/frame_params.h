@@ -2,6 +2,7 @@
 // its dialogs that do not need a window: results and the frame's drop-shadow attributes.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -40,8 +41,8 @@ struct ShadowSettings {
   int darkness = 0;
   bool hasPosition = false;
   int positionX = 0, positionY = 0;
-  bool hasColor = false;
-  unsigned long color = 0;  // as written: #AARRGGBB or #RRGGBB
+  bool hasColor = false;  // present and a colour
+  uint32_t color = 0;     // 0xAARRGGBB; "#RRGGBB" reads as opaque
 };
 
 // `attribute` returns the attribute's value and whether it is present. Nothing but

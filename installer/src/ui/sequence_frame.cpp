@@ -1,5 +1,7 @@
 #include "ui/sequence_frame.h"
 
+#include "toolkit/core/attributes.h"
+
 #include <cwchar>
 #include <cwctype>
 
@@ -7,26 +9,10 @@ namespace {
 
 constexpr size_t kNameBufferSize = 260;
 
-bool EqualsNoCase(const std::wstring& a, const wchar_t* b) {
-  size_t i = 0;
-  for (; i < a.size() && b[i]; ++i) {
-    if (std::towlower(a[i]) != std::towlower(b[i])) return false;
-  }
-  return i == a.size() && b[i] == 0;
-}
-
-// Leading decimal digits with an optional sign, like the C run time's _wtoi.
-long long ParseDecimal(const std::wstring& text) {
-  size_t i = 0;
-  while (i < text.size() && std::iswspace(text[i])) ++i;
-  bool negative = false;
-  if (i < text.size() && (text[i] == L'-' || text[i] == L'+')) negative = text[i++] == L'-';
-  long long value = 0;
-  for (; i < text.size() && text[i] >= L'0' && text[i] <= L'9'; ++i) {
-    if (value < 0x7FFFFFFF) value = value * 10 + (text[i] - L'0');
-  }
-  if (value > 0x7FFFFFFF) value = 0x7FFFFFFF;
-  return negative ? -value : value;
+int ParseDecimal(const std::wstring& text) {
+  int value = 0;
+  zvui::ParseInt(text, &value);
+  return value;
 }
 
 // The pattern comes from a layout: accept only literal text, "%%" and exactly one
@@ -115,16 +101,16 @@ bool ApplySequenceAttribute(SequenceFrame& frame, const std::wstring& name,
   const bool isTrue = value != L"false";
   if (name == L"sequencebkimage") {
     frame.pattern = value;
-  } else if (EqualsNoCase(name, L"sequencecount")) {
-    const long long count = ParseDecimal(value);
+  } else if (zvui::EqualsNoCase(name, L"sequencecount")) {
+    const int count = ParseDecimal(value);
     frame.count = count < 0 ? 0u : static_cast<unsigned int>(count);
-  } else if (EqualsNoCase(name, L"sequencespan")) {
-    frame.spanMs = static_cast<int>(ParseDecimal(value));
-  } else if (EqualsNoCase(name, L"sequenceloop")) {
+  } else if (zvui::EqualsNoCase(name, L"sequencespan")) {
+    frame.spanMs = ParseDecimal(value);
+  } else if (zvui::EqualsNoCase(name, L"sequenceloop")) {
     frame.loop = isTrue;
-  } else if (EqualsNoCase(name, L"autostart")) {
+  } else if (zvui::EqualsNoCase(name, L"autostart")) {
     frame.autoStart = isTrue;
-  } else if (EqualsNoCase(name, L"sequenceround")) {
+  } else if (zvui::EqualsNoCase(name, L"sequenceround")) {
     frame.round = isTrue;
   } else {
     return false;

@@ -5,7 +5,7 @@
 namespace {
 
 // 0xAARRGGBB as layouts write colours, to the system's 0x00BBGGRR.
-COLORREF ToColorRef(unsigned long argb) {
+COLORREF ToColorRef(uint32_t argb) {
   return RGB((argb >> 16) & 0xFF, (argb >> 8) & 0xFF, argb & 0xFF);
 }
 

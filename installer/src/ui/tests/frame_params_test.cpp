@@ -67,7 +67,7 @@ TEST(ShadowSettings, ShippedLayoutValues) {
   EXPECT_EQ(s.darkness, 20);
   EXPECT_EQ(s.positionX, 1);
   EXPECT_EQ(s.positionY, 1);
-  EXPECT_EQ(s.color, 0x26003B76ul);
+  EXPECT_EQ(s.color, 0x26003B76u);
 }
 
 TEST(ShadowSettings, DisabledUnlessShowShadowIsTrueAndNothingElseIsRead) {
@@ -100,7 +100,10 @@ TEST(ShadowSettings, ImageModeAndNumberLists) {
   EXPECT_EQ(std::vector<int>(s.holeOffset, s.holeOffset + 4), (std::vector<int>{-1, 2, 0, 0}));
   EXPECT_EQ(s.positionX, -3);
   EXPECT_EQ(s.positionY, 4);
-  EXPECT_EQ(s.color, 0xFF0000ul);
+  EXPECT_EQ(s.color, 0xFFFF0000u);  // six digits: opaque
+
+  Attributes badColor{{{L"showshadow", L"true"}, {L"shadowcolor", L"blue"}}};
+  EXPECT_FALSE(ReadShadowSettings(badColor.lookup()).hasColor);
 
   // Corner and hole offset belong to the image mode only.
   Attributes noImage{{{L"showshadow", L"true"}, {L"shadowcorner", L"5,5,5,5"}}};

@@ -233,12 +233,12 @@ TEST(MessageBox, ControlsAndShadowOfTheShippedLayouts) {
       EXPECT_EQ(client.bottom, size.cy);
       shadowShown = dialog.Shadow().GetHWND() && IsWindowVisible(dialog.Shadow().GetHWND());
       const zvui::ShadowParams& p = dialog.Shadow().Params();
-      EXPECT_EQ(p.Size(), 6);
-      EXPECT_EQ(p.Sharpness(), 10u);
-      EXPECT_EQ(p.Darkness(), 20u);
-      EXPECT_EQ(p.OffsetX(), 1);
-      EXPECT_EQ(p.OffsetY(), 1);
-      EXPECT_EQ(p.ColorRgb(), zvui::Color(RGB(0x00, 0x3B, 0x76)));
+      EXPECT_EQ(p.GetSize(), 6);
+      EXPECT_EQ(p.GetSharpness(), 10u);
+      EXPECT_EQ(p.GetDarkness(), 20u);
+      EXPECT_EQ(p.GetOffsetX(), 1);
+      EXPECT_EQ(p.GetOffsetY(), 1);
+      EXPECT_EQ(p.GetColor(), zvui::Color(RGB(0x00, 0x3B, 0x76)));
       PressAltF4(wnd);
     }});
     script.Start(&wnd);
