@@ -33,6 +33,10 @@ class CInstaller {
   std::wstring BuildCommandLine() const;
   // Sends the events of one chunk of output; kParseNone, kParseSuccess or kParseFailure.
   int Parse(const std::wstring& chunk);
+  // Waits until the running package (if any) has ended. Only for the handlers of this
+  // runner's events, which run on its worker: a terminal status comes before the
+  // package's end, and its file cannot be deleted while it runs.
+  void WaitForPackageExit();
 
   DownloadCallback m_Callback;
   std::wstring m_QuotedPackage;

@@ -51,6 +51,10 @@ void CInstaller::Start() {
   m_Thread->Resume();
 }
 
+void CInstaller::WaitForPackageExit() {
+  if (m_Process) m_Process->WaitForExit();
+}
+
 void CInstaller::Work() {
   Send(IST_CODE_START, 0.0);
   Send(IST_CODE_PROGRESS, 0.0);

@@ -1,0 +1,130 @@
+// Whole jobs: the previous installation's uninstaller, the download from the loopback
+// development server and the signed sample package, chained by the orchestrator.
+#include "app/settings.h"
+#include "devserver/devserver.h"
+#include "install/download_installer.h"
+#include "install/locations.h"
+#include "event_recorder.h"
+#include "sample_package.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+using zvtest::Event;
+
+namespace {
+
+constexpr int kJobMs = 60000;
+const std::vector<int> kJobEnds = {2003, 2004, 1004, 5004, 5005};
+
+class Orchestrator : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(m_Server.AddPackageFile(zvtest::SampleProgram(L"zv-package.exe"), "zv-package.exe"));
+    ASSERT_TRUE(m_Server.Start());
+    m_Url = Utils::Utf8ToWide(m_Server.RedirectUrl());
+    m_SavedType = Settings().m_DownloadType;
+    m_SavedInstCmd = Settings().m_InstCmd;
+    Settings().m_DownloadType = 1;
+    Settings().m_InstCmd.clear();
+    CDownloadInstaller::s_LastPackagePath.clear();
+  }
+  void TearDown() override {
+    Settings().m_DownloadType = m_SavedType;
+    Settings().m_InstCmd = m_SavedInstCmd;
+  }
+
+  static size_t IndexOf(const std::vector<int>& codes, int code) {
+    return static_cast<size_t>(std::find(codes.begin(), codes.end(), code) - codes.begin());
+  }
+
+  devserver::Server m_Server;
+  zvtest::TempDir m_Root{L"zv-job"};
+  zvtest::EventRecorder m_Events;
+  std::wstring m_Url;
+  int m_SavedType = 1;
+  std::wstring m_SavedInstCmd;
+};
+
+TEST_F(Orchestrator, UninstallDownloadInstall) {
+  // A previous installation with the sample uninstaller as its "uninst.ep".
+  const std::wstring previous = m_Root.path() + L"\\旧 安装";
+  ASSERT_TRUE(CreateDirectoryW(previous.c_str(), nullptr));
+  ASSERT_TRUE(zvtest::CopyTo(zvtest::SampleProgram(L"zv-uninstaller.exe"), previous + L"\\uninst.ep"));
+  zvtest::WriteBytes(previous + L"\\ZelvanPDF.exe", "old");
+
+  // The downloaders hand the package path to the C run time in the ANSI code page: on
+  // the Chinese systems the product is made for it holds Chinese folder names, in the
+  // test prefix (code page 1252) it does not, so the download folders here have blanks
+  // only. The runner tests cover Chinese install folders.
+  const std::wstring dir = m_Root.path() + L"\\new install\\DIDUDOvevav";
+  zvtest::LogCapture log;
+  {
+    CDownloadInstaller job(m_Events.Callback());
+    job.Init(m_Url, previous + L"\\uninst.ep", dir, true, false, true, false, L"zh-TW");
+    job.Start();
+    ASSERT_TRUE(m_Events.WaitFor(kJobEnds, kJobMs));
+  }
+  const std::vector<int> codes = m_Events.Codes();
+  ASSERT_FALSE(codes.empty());
+  EXPECT_EQ(codes.back(), 2003) << testing::PrintToString(m_Events.Events());
+  // The uninstaller ran from its copy before anything was downloaded.
+  EXPECT_EQ(codes.front(), 5002);
+  EXPECT_LT(IndexOf(codes, 5003), IndexOf(codes, 1001));
+  EXPECT_FALSE(Utils::FileExists(previous + L"\\ZelvanPDF.exe"));
+  EXPECT_TRUE(Utils::FileExists(TempDir() + kUninstallerCopyName));
+  // The forwarded success reaches the owner before the runner it starts reports.
+  EXPECT_LT(IndexOf(codes, 1003), IndexOf(codes, 2001));
+  EXPECT_EQ(std::count(codes.begin(), codes.end(), 2003), 1);
+
+  EXPECT_TRUE(Utils::FileExists(dir + L"\\ZelvanPDF.exe"));
+  EXPECT_FALSE(Utils::FileExists(dir + kPackageFileName)) << "the package file is deleted after the job";
+  for (const wchar_t* line : {L"DL_TYPE=1\r\n", L"UNIST_CODE_SUCCESS\r\n", L"DL_CODE_START\r\n",
+                              L"DOWNLOAD_SUCCESS\r\n", L"DL_CODE_SUCCESS\r\n", L"IST_CODE_START\r\n",
+                              L"INSTALL_SUCCESS\r\n"}) {
+    SCOPED_TRACE(Utils::WideToUtf8(line));
+    EXPECT_TRUE(log.contains(line));
+  }
+}
+
+TEST_F(Orchestrator, SecondStartAfterAFailedDownloadReusesTheDownloader) {
+  devserver::Faults failing;
+  failing.status = 500;
+  m_Server.SetFaults("zv-package.exe", failing);
+
+  const std::wstring first = m_Root.path() + L"\\first try\\DIDUDOvevav";
+  const std::wstring second = m_Root.path() + L"\\second try\\DIDUDOvevav";
+  auto owned = std::make_unique<CDownloadInstaller>(m_Events.Callback());
+  CDownloadInstaller& job = *owned;
+  // No previous installation: an uninstaller path that does not exist is skipped.
+  job.Init(m_Url, m_Root.path() + L"\\无\\uninst.ep", first, true, true, true, false, L"");
+  job.Start();
+  ASSERT_TRUE(m_Events.WaitFor(kJobEnds, kJobMs));
+  EXPECT_EQ(m_Events.Codes().front(), 1001);
+  EXPECT_EQ(m_Events.Codes().back(), 1004);
+  EXPECT_TRUE(Utils::FileExists(first)) << "DL_CODE_START makes the folder, parents included";
+  CDownloader* downloader = job.m_Downloader.get();
+  ASSERT_NE(downloader, nullptr);
+
+  // The owner hears of the failure before the orchestrator's own reaction (deleting the
+  // package) has run on the downloader's thread; a window reacts to a posted message,
+  // later than that. Give the reaction that time before the next request.
+  Sleep(300);
+  m_Server.SetFaults("zv-package.exe", devserver::Faults());
+  m_Events.Clear();
+  job.Init(m_Url, L"", second, true, true, true, false, L"");
+  job.Start();
+  ASSERT_TRUE(m_Events.WaitFor(kJobEnds, kJobMs));
+  EXPECT_EQ(job.m_Downloader.get(), downloader);
+  owned.reset();  // waits for the runner, whose reaction to its last event deletes the package
+  EXPECT_EQ(m_Events.Codes().back(), 2003) << testing::PrintToString(m_Events.Events());
+  // The reused downloader still saves to the first folder; the package installs into
+  // the folder of the new request, and the package file is gone from both.
+  EXPECT_TRUE(Utils::FileExists(second + L"\\ZelvanPDF.exe"));
+  EXPECT_FALSE(Utils::FileExists(first + L"\\ZelvanPDF.exe"));
+  EXPECT_FALSE(Utils::FileExists(first + kPackageFileName));
+  EXPECT_FALSE(Utils::FileExists(second + kPackageFileName));
+}
+
+}  // namespace
