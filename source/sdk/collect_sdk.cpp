@@ -11,6 +11,8 @@
 #include "sdk/validation.h"
 #include "sdk/wire.h"
 #include "utils/log.h"
+#include "utils/system.h"
+#include "utils/text.h"
 
 namespace collect_sdk {
 
@@ -109,7 +111,11 @@ struct Instance {
     // Waits for a flush in progress, which stops after its current batch.
     std::lock_guard<std::mutex> lock(flushMutex);
     ReadStagingOnce();
-    if (!stagingFile.empty() && !WriteStagedRecords(stagingFile, queue.Snapshot())) {
+    const std::vector<std::string> records = queue.Snapshot();
+    if (stagingFile.empty() || (records.empty() && !Utils::FileExists(Utils::Utf8ToWide(stagingFile)))) {
+      return;
+    }
+    if (!WriteStagedRecords(stagingFile, records)) {
       ReportError("Collector SDK could not write the staging file: " + stagingFile);
     }
   }

@@ -22,11 +22,16 @@ bool IsJsonObject(const std::string& line) {
   // again, so only lines that parse are posted.
   Json::CharReaderBuilder builder;
   Json::CharReaderBuilder::strictMode(&builder.settings_);
+  builder.settings_["stackLimit"] = 64;
   std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
   Json::Value value;
   std::string errors;
-  return reader->parse(line.data(), line.data() + line.size(), &value, &errors) &&
-         value.isObject();
+  try {
+    return reader->parse(line.data(), line.data() + line.size(), &value, &errors) &&
+           value.isObject();
+  } catch (const std::exception&) {  // nesting deeper than the reader's stack limit
+    return false;
+  }
 }
 
 }  // namespace

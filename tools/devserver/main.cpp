@@ -8,6 +8,7 @@
 //
 // The fault options apply to every package (see devserver.h); without --route-package
 // the first package is the one the redirect points at.
+#include "collector/collector.h"
 #include "devserver/devserver.h"
 #include "utils/text.h"
 
@@ -128,6 +129,11 @@ int main(int argc, char** argv) {
   }
 
   // Further services mount their routes on server.Http() here, before Start().
+  // The analytics collector; its records go to the SQLite file that ZV_COLLECTOR_DB
+  // names, or stay in memory (GET /sa/records lists them either way).
+  const char* collectorDb = std::getenv("ZV_COLLECTOR_DB");
+  collector::Collector analytics(collector::OpenRecordStore(collectorDb ? collectorDb : ""));
+  analytics.Mount(server.Http());
 
   if (!server.Start(port)) {
     std::fprintf(stderr, "zelvan-devserver: cannot listen on 127.0.0.1:%d\n", port);
@@ -138,6 +144,7 @@ int main(int argc, char** argv) {
 
   int received = 0;
   sigwait(&stopSignals, &received);
+  analytics.Stop();  // ends a stalled post at once
   server.Stop();
   return 0;
 }

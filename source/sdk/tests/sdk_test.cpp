@@ -302,6 +302,7 @@ TEST(Staging, PathAndCorruptLinesSkipped) {
             "{\"b\":2}\r\n"
             "\n"
             "[1]\n"
+            "{\"deep\":" + std::string(5000, '[') + std::string(5000, ']') + "}\n"
             "{\"c\":\"\xc3\xa9\"}");
   const std::string file = Utils::WideToUtf8(dir.file(L"s.txt"));
   EXPECT_EQ(ReadStagedRecords(file),

@@ -24,7 +24,13 @@ bool ParseJson(const std::string& text, Json::Value& value, std::string& error) 
   Json::CharReaderBuilder::strictMode(&builder.settings_);
   builder.settings_["stackLimit"] = 64;
   std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-  return reader->parse(text.data(), text.data() + text.size(), &value, &error);
+  // The reader throws when the nesting goes past its stack limit.
+  try {
+    return reader->parse(text.data(), text.data() + text.size(), &value, &error);
+  } catch (const std::exception& e) {
+    error = e.what();
+    return false;
+  }
 }
 
 }  // namespace
@@ -248,6 +254,11 @@ bool LoopbackCollector::Start() {
     return false;
   }
   m_thread = std::make_unique<ServerThread>(*m_server);
+  // A stop() that comes before the listening loop has started would be missed and the
+  // loop would then run forever, so wait (boundedly) until it runs.
+  for (int i = 0; i < 5000 && !m_server->is_running(); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
   return true;
 }
 

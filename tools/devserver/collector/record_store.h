@@ -48,4 +48,8 @@ class MemoryRecordStore : public RecordStore {
 // opened or SQLite is not part of this build.
 std::unique_ptr<RecordStore> OpenSqliteRecordStore(const std::string& path, std::string& error);
 
+// The store of the standalone program: SQLite at sqlitePath, or in memory when the path
+// is empty or the database cannot be opened (said on standard error).
+std::unique_ptr<RecordStore> OpenRecordStore(const std::string& sqlitePath);
+
 }  // namespace collector
