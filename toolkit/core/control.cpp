@@ -149,7 +149,11 @@ void Control::SetVisible(bool visible) {
   Invalidate();
   m_Visible = visible;
   NeedParentUpdate();
-  if (!visible && m_Manager && m_Manager->GetFocus() == this) m_Manager->SetFocus(nullptr);
+  if (m_Manager) {
+    if (!visible && m_Manager->GetFocus() == this) m_Manager->SetFocus(nullptr);
+    // Native child windows cannot wait for the next paint to disappear.
+    m_Manager->SyncNativeFields();
+  }
 }
 
 bool Control::IsVisibleInTree() const {

@@ -107,6 +107,11 @@ void ControlManager::Layout() {
   if (!m_UpdateNeeded || !m_Root) return;
   m_UpdateNeeded = false;
   m_Root->SetPos(Rect(0, 0, m_ClientSize.cx, m_ClientSize.cy));
+  SyncNativeFields();
+}
+
+void ControlManager::SyncNativeFields() {
+  if (!m_Root) return;
   m_Root->ForEach([](Control* c) {
     if (auto* edit = static_cast<EditControl*>(c->GetInterface(L"Edit"))) edit->SyncNative();
   });

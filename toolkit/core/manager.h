@@ -102,6 +102,8 @@ class ControlManager {
   void NeedUpdate();                 // the next paint (or Layout) lays the tree out again
   bool IsUpdateNeeded() const { return m_UpdateNeeded; }
   void Layout();                     // lays out now when needed
+  // Moves, shows and hides the native fields of Edit controls to match the tree.
+  void SyncNativeFields();
   void Invalidate(const Rect& rect);
   void Paint(Canvas& canvas, const Rect& paintRect);
 

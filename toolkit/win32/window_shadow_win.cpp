@@ -1,0 +1,217 @@
+#include "toolkit/win32/window_shadow.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "toolkit/core/manager.h"
+#include "toolkit/win32/gdi_canvas.h"
+
+namespace zvui {
+
+namespace {
+const wchar_t kShadowClass[] = L"zvui.WindowShadow";
+const wchar_t kShadowProp[] = L"zvui.WindowShadow";
+}  // namespace
+
+LRESULT CALLBACK ShadowOwnerProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  auto* shadow = static_cast<WindowShadow*>(GetPropW(wnd, kShadowProp));
+  if (!shadow) return DefWindowProcW(wnd, msg, wParam, lParam);
+  WNDPROC proc = shadow->m_OwnerProc;
+  if (msg == WM_NCDESTROY) {
+    // The owner goes: unhook and take the shadow with it.
+    SetWindowLongPtrW(wnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(proc));
+    RemovePropW(wnd, kShadowProp);
+    if (shadow->m_Wnd) DestroyWindow(shadow->m_Wnd);
+    shadow->m_Wnd = nullptr;
+    shadow->m_Owner = nullptr;
+    shadow->m_OwnerProc = nullptr;
+    return CallWindowProcW(proc, wnd, msg, wParam, lParam);
+  }
+  LRESULT r = CallWindowProcW(proc, wnd, msg, wParam, lParam);
+  shadow->OnOwnerMessage(msg, wParam, lParam);
+  return r;
+}
+
+WindowShadow::WindowShadow() = default;
+
+WindowShadow::~WindowShadow() {
+  if (m_Owner && IsWindow(m_Owner) && m_OwnerProc) {
+    SetWindowLongPtrW(m_Owner, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(m_OwnerProc));
+    RemovePropW(m_Owner, kShadowProp);
+  }
+  if (m_Wnd && IsWindow(m_Wnd)) DestroyWindow(m_Wnd);
+}
+
+bool WindowShadow::Initialize(HINSTANCE instance) {
+  WNDCLASSEXW wc = {};
+  if (GetClassInfoExW(instance, kShadowClass, &wc)) return true;
+  wc.cbSize = sizeof(wc);
+  wc.lpfnWndProc = DefWindowProcW;
+  wc.hInstance = instance;
+  wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+  wc.lpszClassName = kShadowClass;
+  return RegisterClassExW(&wc) != 0;
+}
+
+bool WindowShadow::Create(HWND owner, ControlManager* manager) {
+  if (!owner || m_Wnd) return false;
+  HINSTANCE instance = reinterpret_cast<HINSTANCE>(GetWindowLongPtrW(owner, GWLP_HINSTANCE));
+  if (!Initialize(instance)) return false;
+  m_Manager = manager;
+  // Not owned by the window it shadows: owned windows always sit above their owner,
+  // and the shadow must sit right below it.
+  m_Wnd = CreateWindowExW(WS_EX_LAYERED | WS_EX_TRANSPARENT | WS_EX_NOACTIVATE | WS_EX_TOOLWINDOW, kShadowClass,
+                          L"", WS_POPUP, 0, 0, 0, 0, GetWindow(owner, GW_OWNER), nullptr, instance, nullptr);
+  if (!m_Wnd) return false;
+  m_Owner = owner;
+  SetPropW(owner, kShadowProp, this);
+  m_OwnerProc = reinterpret_cast<WNDPROC>(
+      SetWindowLongPtrW(owner, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&ShadowOwnerProc)));
+  if (IsWindowVisible(owner)) {
+    m_Visible = true;
+    Update();
+  }
+  return true;
+}
+
+bool WindowShadow::SetSize(int size) {
+  if (!m_Params.SetSize(size)) return false;
+  Update();
+  return true;
+}
+bool WindowShadow::SetSharpness(unsigned sharpness) {
+  if (!m_Params.SetSharpness(sharpness)) return false;
+  Update();
+  return true;
+}
+bool WindowShadow::SetDarkness(unsigned darkness) {
+  if (!m_Params.SetDarkness(darkness)) return false;
+  Update();
+  return true;
+}
+bool WindowShadow::SetPosition(int x, int y) {
+  if (!m_Params.SetPosition(x, y)) return false;
+  Update();
+  return true;
+}
+bool WindowShadow::SetColor(COLORREF color) {
+  m_Params.SetColor((static_cast<Color>(GetRValue(color)) << 16) | (GetGValue(color) << 8) | GetBValue(color));
+  Update();
+  return true;
+}
+bool WindowShadow::SetImage(const std::wstring& image) {
+  m_Image = image;
+  Update();
+  return true;
+}
+bool WindowShadow::SetShadowCorner(RECT corner) {
+  if (corner.left < 0 || corner.top < 0 || corner.right < 0 || corner.bottom < 0) return false;
+  m_Corner = corner;
+  Update();
+  return true;
+}
+bool WindowShadow::SetHoleOffset(RECT offset) {
+  if (offset.left < 0 || offset.top < 0 || offset.right < 0 || offset.bottom < 0) return false;
+  m_HoleOffset = offset;
+  Update();
+  return true;
+}
+
+void WindowShadow::OnOwnerMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
+  switch (msg) {
+    case WM_SHOWWINDOW:
+      m_Visible = wParam != 0;
+      if (!m_Visible && m_Wnd) ShowWindow(m_Wnd, SW_HIDE);
+      else Update();
+      break;
+    case WM_WINDOWPOSCHANGED: {
+      const auto* pos = reinterpret_cast<const WINDOWPOS*>(lParam);
+      if (pos->flags & SWP_SHOWWINDOW) m_Visible = true;
+      if (pos->flags & SWP_HIDEWINDOW) m_Visible = false;
+      Update();
+      break;
+    }
+    case WM_SIZE:
+      if (wParam == SIZE_MINIMIZED || wParam == SIZE_MAXIMIZED) {
+        if (m_Wnd) ShowWindow(m_Wnd, SW_HIDE);
+      } else {
+        Update();
+      }
+      break;
+    default:
+      break;
+  }
+}
+
+void WindowShadow::Update() {
+  if (!m_Wnd || !m_Owner) return;
+  if (!m_Visible || !IsWindowVisible(m_Owner) || IsIconic(m_Owner) || IsZoomed(m_Owner)) {
+    ShowWindow(m_Wnd, SW_HIDE);
+    return;
+  }
+  RECT owner;
+  GetWindowRect(m_Owner, &owner);
+  Paint(owner);
+}
+
+void WindowShadow::Paint(const RECT& ownerRect) {
+  const Rect owner(ownerRect.left, ownerRect.top, ownerRect.right, ownerRect.bottom);
+  Rect area;
+  if (!m_Image.empty()) {
+    area = Rect(owner.left - m_HoleOffset.left, owner.top - m_HoleOffset.top, owner.right + m_HoleOffset.right,
+                owner.bottom + m_HoleOffset.bottom)
+               .Offset(m_Params.GetOffsetX(), m_Params.GetOffsetY());
+    if (area == owner) area = m_Params.ShadowRect(owner);
+  } else {
+    area = m_Params.ShadowRect(owner);
+  }
+  const int w = area.Width(), h = area.Height();
+  if (w <= 0 || h <= 0) return;
+  BackBuffer buffer;
+  if (!buffer.Ensure(w, h)) return;
+  uint32_t* pixels = buffer.Pixels();
+  const int stride = buffer.Width();
+  for (int y = 0; y < h; ++y) std::fill(pixels + y * stride, pixels + y * stride + w, 0u);
+
+  const Image* image = nullptr;
+  if (!m_Image.empty() && m_Manager) {
+    ImageAttr attr;
+    if (ParseImageAttr(m_Image, &attr)) image = m_Manager->Images().Get(attr.file, attr.hasMask, attr.mask);
+  }
+  if (image) {
+    GdiResources resources;
+    GdiCanvas canvas(buffer.DC(), resources);
+    ImageDraw draw;
+    draw.dest = Rect(0, 0, w, h);
+    draw.source = Rect(0, 0, image->width, image->height);
+    draw.corner = Rect(m_Corner.left, m_Corner.top, m_Corner.right, m_Corner.bottom);
+    draw.hole = true;  // the window covers the middle anyway
+    canvas.DrawImage(*image, draw);
+  } else {
+    // Colour shadow: the owner's rectangle, shifted by the offset, fading outwards.
+    const Rect body = owner.Offset(m_Params.GetOffsetX() - area.left, m_Params.GetOffsetY() - area.top);
+    const Color rgb = m_Params.GetColor();
+    for (int y = 0; y < h; ++y) {
+      const int dy = y < body.top ? body.top - y : (y >= body.bottom ? y - body.bottom + 1 : 0);
+      for (int x = 0; x < w; ++x) {
+        const int dx = x < body.left ? body.left - x : (x >= body.right ? x - body.right + 1 : 0);
+        const int d = (dx && dy) ? static_cast<int>(std::lround(std::sqrt(double(dx * dx + dy * dy)))) : dx + dy;
+        const unsigned a = m_Params.AlphaAt(d);
+        if (!a) continue;
+        const uint32_t r = ((rgb >> 16) & 0xFF) * a / 255, g = ((rgb >> 8) & 0xFF) * a / 255, b = (rgb & 0xFF) * a / 255;
+        pixels[y * stride + x] = (a << 24) | (r << 16) | (g << 8) | b;
+      }
+    }
+  }
+
+  POINT dst = {area.left, area.top};
+  SIZE size = {w, h};
+  POINT src = {0, 0};
+  BLENDFUNCTION bf = {AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
+  UpdateLayeredWindow(m_Wnd, nullptr, &dst, &size, buffer.DC(), &src, 0, &bf, ULW_ALPHA);
+  // Directly below the owner in the z-order.
+  SetWindowPos(m_Wnd, m_Owner, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_SHOWWINDOW);
+}
+
+}  // namespace zvui
