@@ -365,8 +365,10 @@ Server::Server() : m_State(std::make_shared<State>()) {
   State* s = m_State.get();
   httplib::Server& http = s->http;
   http.new_task_queue = [] { return new httplib::ThreadPool(16); };
-  // Short idle and I/O limits keep the stop bounded: a worker blocked on a client that
-  // neither sends nor reads gives up after these.
+  // One request per connection ("Connection: close"), so that no worker sits on an idle
+  // connection when the server stops; short I/O limits keep the stop bounded when a
+  // client neither sends nor reads.
+  http.set_keep_alive_max_count(1);
   http.set_keep_alive_timeout(1);
   http.set_read_timeout(2, 0);
   http.set_write_timeout(2, 0);

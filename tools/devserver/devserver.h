@@ -1,7 +1,8 @@
 // devserver::Server: the download-redirect service and package host on loopback, for
 // tests, benchmarks and the demo. It binds 127.0.0.1 only, serves from a pool of its own
 // threads and stops in its destructor within a few seconds, also with clients that are
-// mid-transfer or have stopped reading.
+// mid-transfer or have stopped reading. It answers one request per connection
+// ("Connection: close"), so no connection idles while the server stops.
 //
 // Routes:
 //   HEAD/GET /redirect/ver1/pdfeditor/{download_silent|download_silent_xp}/1.0/installer/123456
