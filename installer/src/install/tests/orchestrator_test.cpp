@@ -127,4 +127,40 @@ TEST_F(Orchestrator, SecondStartAfterAFailedDownloadReusesTheDownloader) {
   EXPECT_FALSE(Utils::FileExists(second + kPackageFileName));
 }
 
+TEST_F(Orchestrator, UninstallFailureEndsTheJobBeforeAnyDownload) {
+  const std::wstring previous = m_Root.path() + L"\\旧 安装";
+  ASSERT_TRUE(CreateDirectoryW(previous.c_str(), nullptr));
+  ASSERT_TRUE(zvtest::CopyTo(zvtest::SampleProgram(L"zv-uninstaller.exe"), previous + L"\\uninst.ep"));
+  zvtest::WriteBytes(previous + L"\\uninstall-script.txt", "print State=Fail\n");
+  {
+    CDownloadInstaller job(m_Events.Callback());
+    job.Init(m_Url, previous + L"\\uninst.ep", m_Root.path() + L"\\new\\DIDUDOvevav", true, true, true, false, L"");
+    job.Start();
+    ASSERT_TRUE(m_Events.WaitFor(kJobEnds, kJobMs));
+  }
+  EXPECT_EQ(m_Events.Events().back(), (Event{5005, 0.0, L"安装包卸载失败"}));
+  EXPECT_EQ(m_Server.CountRequests("", "/"), 0u);
+}
+
+TEST_F(Orchestrator, RetryRestartsTheSameDownloader) {
+  // Every address carries a digest that is not the file's: the first mismatch asks for
+  // a retry, the second fails the download.
+  devserver::Faults faults;
+  faults.wrongDigest = true;
+  m_Server.SetFaults("zv-package.exe", faults);
+  const std::wstring dir = m_Root.path() + L"\\retry\\DIDUDOvevav";
+  {
+    CDownloadInstaller job(m_Events.Callback());
+    job.Init(m_Url, L"", dir, true, true, true, false, L"");
+    job.Start();
+    ASSERT_TRUE(m_Events.WaitFor(kJobEnds, kJobMs));
+  }
+  const std::vector<int> codes = m_Events.Codes();
+  EXPECT_EQ(std::count(codes.begin(), codes.end(), 1005), 1) << testing::PrintToString(m_Events.Events());
+  EXPECT_EQ(codes.back(), 1004);
+  EXPECT_LT(IndexOf(codes, 1005), codes.size() - 1);
+  EXPECT_GE(m_Server.CountRequests("GET", "/pkg/"), 2u);
+  EXPECT_FALSE(Utils::FileExists(dir + kPackageFileName));
+}
+
 }  // namespace

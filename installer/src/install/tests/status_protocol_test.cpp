@@ -6,6 +6,7 @@
 #include "install/registry.h"
 #include "install/uninstaller.h"
 #include "event_recorder.h"
+#include "test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -56,6 +57,16 @@ TEST(PackageStatus, EveryKeyGivesItsEvent) {
     EXPECT_EQ(installer.Parse(c.chunk), c.result);
     EXPECT_EQ(recorder.Events(), c.events);
   }
+}
+
+TEST(PackageStatus, ExePathIsLogged) {
+  zvtest::LogCapture log;
+  CInstaller installer(nullptr, L"\"p.exe\"", L"", true, true, true);
+  installer.Parse(L"ExePath=C:\\产品\\a.exe\n");
+  ASSERT_EQ(log.lines().size(), 1u);
+  const std::wstring line = log.lines()[0];
+  EXPECT_NE(line.find(L"(CInstaller::Parse)"), std::wstring::npos) << Utils::WideToUtf8(line);
+  EXPECT_EQ(line.substr(line.size() - 20), L"ExePath: C:\\产品\\a.exe");
 }
 
 TEST(PackageStatus, EncodeSetsTheCodePage) {

@@ -152,6 +152,7 @@ TEST(InstallFoldersOnDisk, DefaultAndCustomFolders) {
   const std::wstring def = DefaultInstallDir(L"", L"", consoleAdmin, tokenAdmin);
   RecordProperty("consoleUserAdmin", consoleAdmin);
   RecordProperty("tokenAdmin", tokenAdmin);
+  RecordProperty("consoleUser", Utils::WideToUtf8(GetConsoleUserName()));
   EXPECT_EQ(tokenAdmin, IsTokenAdmin());
   EXPECT_EQ(consoleAdmin, IsAdminAccount(GetConsoleUserName()));
   EXPECT_FALSE(IsAdminAccount(L"no such user 用户"));
