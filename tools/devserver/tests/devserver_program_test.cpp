@@ -1,0 +1,113 @@
+// The zelvan-devserver program as the demo runs it: a child process that prints its
+// address, serves a package from disk with the faults of its options, and ends cleanly
+// on SIGTERM.
+#include "devserver/devserver.h"
+#include "test_support.h"
+#include "utils/text.h"
+
+#include <httplib.h>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdio>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+struct Child {
+  pid_t pid = -1;
+  std::FILE* out = nullptr;
+};
+
+Child Spawn(const std::vector<std::string>& args) {
+  int fds[2];
+  if (pipe(fds) != 0) return {};
+  pid_t pid = fork();
+  if (pid == 0) {
+    dup2(fds[1], 1);
+    close(fds[0]);
+    close(fds[1]);
+    std::vector<char*> argv;
+    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  close(fds[1]);
+  return {pid, fdopen(fds[0], "r")};
+}
+
+int WaitExit(pid_t pid) {
+  int status = 0;
+  // Bounded: the program must end within ten seconds of the signal.
+  for (int i = 0; i < 1000; ++i) {
+    if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    usleep(10000);
+  }
+  kill(pid, SIGKILL);
+  waitpid(pid, &status, 0);
+  return -2;
+}
+
+TEST(DevServerProgram, ServesItsPackagesUntilTerminated) {
+  zvtest::TempDir dir(L"devprog");
+  std::string bytes(150000, 'x');
+  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = char(i % 253);
+  dir.write(L"setup.bin", bytes);
+  dir.write(L"other.bin", "other");
+  const std::string setup = Utils::WideToUtf8(dir.file(L"setup.bin"));
+  const std::string other = Utils::WideToUtf8(dir.file(L"other.bin"));
+
+  for (int signal : {SIGTERM, SIGINT}) {
+    SCOPED_TRACE(signal);
+    Child child = Spawn({ZV_DEVSERVER_PROGRAM, "--package", other, "--package", setup + "=pkg.exe",
+                         "--route-package", "pkg.exe", "--close-after", "1000", "--faulty-requests", "1"});
+    ASSERT_GT(child.pid, 0);
+    char line[256] = {};
+    ASSERT_NE(std::fgets(line, sizeof line, child.out), nullptr);
+    std::string base(line);
+    base.erase(base.find_last_not_of("\r\n") + 1);
+    const std::string prefix = "http://127.0.0.1:";
+    ASSERT_EQ(base.compare(0, prefix.size(), prefix), 0) << base;
+
+    httplib::Client client("127.0.0.1", std::stoi(base.substr(prefix.size())));
+    client.set_follow_location(true);
+    const char* route = "/redirect/ver1/pdfeditor/download_silent/1.0/installer/123456";
+    EXPECT_FALSE(client.Get(route));  // the first request breaks off after 1000 bytes
+    auto res = client.Get(route);
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->body, bytes);
+    EXPECT_EQ(res->location, base + "/pkg/" + devserver::Md5Hex(bytes) + "/pkg.exe");
+
+    kill(child.pid, signal);
+    EXPECT_EQ(WaitExit(child.pid), 0);
+    std::fclose(child.out);
+  }
+}
+
+TEST(DevServerProgram, RefusesBadOptions) {
+  struct Case {
+    std::vector<std::string> args;
+    int exitCode;
+  } cases[] = {
+      {{"--port"}, 2},
+      {{"--rate", "fast"}, 2},
+      {{"--bogus"}, 2},
+      {{"--package", "/nonexistent/zv-devserver-missing.bin"}, 1},
+      {{"--route-package", "absent.exe"}, 2},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> args{ZV_DEVSERVER_PROGRAM};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    SCOPED_TRACE(args[1]);
+    Child child = Spawn(args);
+    ASSERT_GT(child.pid, 0);
+    EXPECT_EQ(WaitExit(child.pid), c.exitCode);
+    std::fclose(child.out);
+  }
+}
+
+}  // namespace
