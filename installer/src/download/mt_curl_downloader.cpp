@@ -267,7 +267,7 @@ int CMTCurlDownloader::PartProgress(void* argument, curl_off_t, curl_off_t, curl
   return 0;
 }
 
-bool CMTCurlDownloader::JoinPartFiles(const std::string& ansiSavePath) {
+bool CMTCurlDownloader::JoinPartFiles(const std::string& ansiSavePath, std::vector<std::string>& appended) {
   const std::string& firstPath = m_Parts.front()->partPath;
   FILE* out = DownloadFiles::Open(firstPath, "ab+");
   if (!out) return false;
@@ -282,7 +282,7 @@ bool CMTCurlDownloader::JoinPartFiles(const std::string& ansiSavePath) {
     } else {
       ok = false;  // a missing range would leave a short file behind a success
     }
-    ZV_LOG(L"partPath::%hs\r\n", path.c_str());
+    appended.push_back(path);
   }
   if (std::fclose(out) != 0) ok = false;
   if (!ok) return false;
@@ -311,7 +311,10 @@ void CMTCurlDownloader::waitForFinishThreadFun(CMTCurlDownloader* self) {
   const std::string ansiSavePath = Utils::WideToAnsi(self->m_SavePath);
   if (error == 0) {
     self->m_LastPercent = 0.0;
-    if (!self->JoinPartFiles(ansiSavePath)) {
+    std::vector<std::string> appended;
+    const bool joined = self->JoinPartFiles(ansiSavePath, appended);
+    for (const std::string& path : appended) ZV_LOG(L"partPath::%hs\r\n", path.c_str());
+    if (!joined) {
       error = -2;  // the ranges are on disk but cannot be made into the target: start afresh
     } else {
       if (IsDigestText(self->m_ExpectedMd5)) {

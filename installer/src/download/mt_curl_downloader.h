@@ -71,8 +71,9 @@ class CMTCurlDownloader : public CDownloader {
   static size_t PartWrite(char* data, size_t size, size_t count, void* part);
   static int PartProgress(void* self, curl_off_t, curl_off_t, curl_off_t, curl_off_t);
   void FreeParts();
-  // Appends the other part files to part file 0 and renames it onto the target.
-  bool JoinPartFiles(const std::string& ansiSavePath);
+  // Appends the other part files to part file 0 and renames it onto the target;
+  // `appended` receives the paths of the part files it tried to append.
+  bool JoinPartFiles(const std::string& ansiSavePath, std::vector<std::string>& appended);
   void Send(int code, double value, const wchar_t* text);
   // Waits for the threads of the previous run, unless the caller is one of them.
   void RetireRun();
