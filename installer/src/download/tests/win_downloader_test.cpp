@@ -162,11 +162,15 @@ TEST_F(WinDownloaderTest, DestructionAbandonsARunningTransfer) {
     ASSERT_TRUE(progressed.wait_for(lock, std::chrono::seconds(20), [&] { return sawProgress; }));
   }
   downloader.reset();
-  // The transfer was abandoned, and the abandoned run reports nothing.
+  // The abandoned run reports nothing, and the server saw the transfer break off.
   for (const auto& e : recorder.Events()) {
     EXPECT_NE(e.code, DL_CODE_SUCCESS);
     EXPECT_NE(e.code, DL_CODE_FAIL);
   }
+  ASSERT_TRUE(server.WaitForCompleteRequests(1, 10000));
+  const auto requests = server.Requests();
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_LT(requests[0].bytesSent, package.size());
 }
 
 }  // namespace
