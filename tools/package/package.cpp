@@ -62,7 +62,7 @@ int Install() {
   const Options& o = g_Options;
   Sample::Line(L"Encode=UTF8");
   // The new encoding applies from the runner's next chunk on.
-  Sleep(300);
+  Sleep(500);
   Step(L"Progress=0.1\n");
   if (!Sample::CreateFolders(o.folder)) {
     Sample::Line(L"Error=cannot create the folder " + o.folder);

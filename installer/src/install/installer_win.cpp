@@ -56,6 +56,9 @@ void CInstaller::WaitForPackageExit() {
 }
 
 void CInstaller::Work() {
+  // Every package starts out in the system code page; an "Encode=" of an earlier run
+  // of this runner must not garble the next package's output.
+  m_CodePage = 0;
   Send(IST_CODE_START, 0.0);
   Send(IST_CODE_PROGRESS, 0.0);
 

@@ -31,6 +31,10 @@ class Orchestrator : public ::testing::Test {
     CDownloadInstaller::s_LastPackagePath.clear();
   }
   void TearDown() override {
+    // The uninstaller copy and, when nothing else is in it, the temporary folder.
+    const std::wstring temp = TempDir();
+    DeleteFileW((temp + kUninstallerCopyName).c_str());
+    RemoveDirectoryW(temp.c_str());
     Settings().m_DownloadType = m_SavedType;
     Settings().m_InstCmd = m_SavedInstCmd;
   }

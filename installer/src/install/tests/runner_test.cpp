@@ -3,6 +3,7 @@
 #include "app/settings.h"
 #include "install/installer.h"
 #include "install/uninstaller.h"
+#include "utils/thread.h"
 #include "event_recorder.h"
 #include "sample_package.h"
 
@@ -125,6 +126,23 @@ TEST_F(PackageRunner, StatusLinesFromScripts) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(Run(m_Package, c.script), Started(c.events));
   }
+}
+
+TEST_F(PackageRunner, EachRunStartsInTheSystemCodePage) {
+  const std::string utf8 = "\xe4\xb8\xad\xe6\x96\x87";  // 中文
+  zvtest::EventRecorder recorder;
+  {
+    CInstaller installer(recorder.Callback(), L"\"" + m_Package + L"\"", m_InstallDir, true, true, true);
+    for (const std::string& script : {std::string("print Encode=UTF8\n"), "print Message=" + utf8 + "\n"}) {
+      const std::wstring scriptPath = m_PackageDir + L"\\run.txt";
+      zvtest::WriteBytes(scriptPath, script);
+      Settings().m_InstCmd = L"-script=\"" + scriptPath + L"\"";
+      installer.Start();
+      installer.m_Thread->Join();
+    }
+  }
+  EXPECT_EQ(recorder.Events(), Started({{2003, 1.0, L""}, {2001, 0.0, L""}, {2002, 0.0, L""},
+                                        {3009, 0.0, Utils::CodePageToWide(utf8, 0)}, {2003, 1.0, L""}}));
 }
 
 TEST_F(PackageRunner, CommandLineTooLongIsAStartFailure) {

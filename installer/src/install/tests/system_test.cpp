@@ -135,6 +135,7 @@ TEST(InstallFoldersOnDisk, TempAndDataFolders) {
   ASSERT_FALSE(temp.empty());
   EXPECT_EQ(temp.substr(temp.size() - wcslen(kTempFolderName)), kTempFolderName);
   EXPECT_TRUE(PathIsDirectoryW(temp.c_str()));
+  RemoveDirectoryW(temp.c_str());  // when nothing else is in it
 
   const std::wstring saved = Utils::GetEnv(L"APPDATA");
   Utils::SetEnv(L"APPDATA", L"X:\\漫游");
