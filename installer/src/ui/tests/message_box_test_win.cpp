@@ -101,7 +101,7 @@ struct Case {
   int expected;
 };
 
-TEST(MessageBox, EveryDialogReturnsTheResultOfItsButtonsAndIgnoresEscape) {
+TEST(Dialogs, EveryDialogReturnsTheResultOfItsButtonsAndIgnoresEscape) {
   const Case cases[] = {
       {L"MessageBox1Wnd.xml", L"okBtn", 0},
       {L"MessageBox1Wnd.xml", L"closebtn", 2},
@@ -167,7 +167,7 @@ TEST(MessageBox, EveryDialogReturnsTheResultOfItsButtonsAndIgnoresEscape) {
   }
 }
 
-TEST(MessageBox, TextsReplaceThePlaceholdersOnlyWhenGiven) {
+TEST(Dialogs, TextsReplaceThePlaceholdersOnlyWhenGiven) {
   struct TextCase {
     const wchar_t* layout;
     const wchar_t* text;
@@ -203,7 +203,7 @@ TEST(MessageBox, TextsReplaceThePlaceholdersOnlyWhenGiven) {
   }
 }
 
-TEST(MessageBox, ControlsAndShadowOfTheShippedLayouts) {
+TEST(Dialogs, ControlsAndShadowOfTheShippedLayouts) {
   struct LayoutCase {
     const wchar_t* layout;
     bool ok, cancel, text, caption;
@@ -238,7 +238,7 @@ TEST(MessageBox, ControlsAndShadowOfTheShippedLayouts) {
       EXPECT_EQ(p.GetDarkness(), 20u);
       EXPECT_EQ(p.GetOffsetX(), 1);
       EXPECT_EQ(p.GetOffsetY(), 1);
-      EXPECT_EQ(p.GetColor(), zvui::Color(RGB(0x00, 0x3B, 0x76)));
+      EXPECT_EQ(p.GetColor(), 0x003B76u);  // the colour part of #26003B76
       PressAltF4(wnd);
     }});
     script.Start(&wnd);
@@ -248,7 +248,7 @@ TEST(MessageBox, ControlsAndShadowOfTheShippedLayouts) {
   }
 }
 
-TEST(MessageBox, ShowMessageBoxRunsTheDialogOverItsOwner) {
+TEST(Dialogs, ShowMessageBoxRunsTheDialogOverItsOwner) {
   // The close button's place, taken from the layout as the window lays it out.
   zvui::Rect closeRect;
   {
