@@ -92,6 +92,26 @@ TEST_F(Orchestrator, UninstallDownloadInstall) {
   }
 }
 
+TEST_F(Orchestrator, EveryDownloaderKindCompletesAJob) {
+  for (int type : {1, 2, 3}) {
+    SCOPED_TRACE(type);
+    Settings().m_DownloadType = type;
+    m_Events.Clear();
+    const std::wstring dir = m_Root.path() + L"\\type " + std::to_wstring(type) + L"\\DIDUDOvevav";
+    zvtest::LogCapture log;
+    {
+      CDownloadInstaller job(m_Events.Callback());
+      job.Init(m_Url, L"", dir, true, true, true, false, L"");
+      job.Start();
+      ASSERT_TRUE(m_Events.WaitFor(kJobEnds, kJobMs));
+    }
+    EXPECT_EQ(m_Events.Codes().back(), 2003) << testing::PrintToString(m_Events.Events());
+    EXPECT_TRUE(log.contains(L"DL_TYPE=" + std::to_wstring(type) + L"\r\n"));
+    EXPECT_TRUE(Utils::FileExists(dir + L"\\ZelvanPDF.exe"));
+    EXPECT_FALSE(Utils::FileExists(dir + kPackageFileName));
+  }
+}
+
 TEST_F(Orchestrator, SecondStartAfterAFailedDownloadReusesTheDownloader) {
   devserver::Faults failing;
   failing.status = 500;

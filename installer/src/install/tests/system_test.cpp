@@ -17,7 +17,10 @@
 
 namespace {
 
-void DeleteRecord() { SHDeleteKeyW(HKEY_CURRENT_USER, kRegistryKey); }
+void DeleteRecord() {
+  SHDeleteKeyW(HKEY_CURRENT_USER, kRegistryKey);
+  RegDeleteKeyW(HKEY_CURRENT_USER, L"Software\\KorvelSoft");  // only when nothing else is in it
+}
 
 class RegistryRecord : public ::testing::Test {
  protected:
