@@ -232,7 +232,6 @@ def breathing_frame(i, n, label):
     c = Canvas(w, h)
     bx0, by0, bx1, by1 = 14, 11, w - 14, h - 14
     r = (by1 - by0) / 2
-    body = c.rrect_mask(bx0, by0, bx1, by1, r)
     # The glow: a blurred copy of the body that swells and brightens.
     grow = 1.0 + 3.0 * e
     halo = c.rrect_mask(bx0 - grow, by0 - grow + 1.5, bx1 + grow, by1 + grow + 1.5, r + grow)
@@ -241,7 +240,6 @@ def breathing_frame(i, n, label):
     primary_body(c, bx0, by0, bx1, by1, r, 1, glow=e)
     tm = c.text_mask(w / 2, (by0 + by1) / 2, label, 22, bold=0.45)
     c.paint(tm, WHITE)
-    del body
     return c.final()
 
 

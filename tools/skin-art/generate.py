@@ -28,7 +28,7 @@ RES = os.path.join(SKIN, "res")
 # ---------------------------------------------------------------------------
 
 
-def _family(folder, stem, first, last, size, width=None):
+def _family(folder, stem, first, last, size):
     return [("%s/%s%d.png" % (folder, stem, i), size) for i in range(first, last + 1)]
 
 
