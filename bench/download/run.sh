@@ -40,7 +40,8 @@ done
   --package "$out/pkg16.bin" --package "$out/pkg64.bin" \
   --package "$out/pkg128.bin" --package "$out/pkg512.bin" >"$out/devserver.txt" 2>"$out/devserver.err" &
 server_pid=$!
-trap 'kill $server_pid 2>/dev/null; wait $server_pid 2>/dev/null; rm -f "$out"/dl-*' EXIT
+# The packages (720 MiB) are made afresh by every run rather than left on the disk.
+trap 'kill $server_pid 2>/dev/null; wait $server_pid 2>/dev/null; rm -f "$out"/dl-* "$out"/pkg*.bin' EXIT
 for _ in $(seq 1 100); do [ -s "$out/devserver.txt" ] && break; sleep 0.05; done
 base=$(head -n 1 "$out/devserver.txt")
 [ -n "$base" ] || { log "the development server did not start"; exit 1; }
