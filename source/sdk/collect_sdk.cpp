@@ -31,6 +31,7 @@ int64_t NowMs() {
 struct Instance {
   std::mutex stateMutex;  // super properties, identity and the random generator
   ObjectNode superProperties;
+  std::vector<std::string> superFragments;  // WriteMembers(superProperties)
   std::string distinctId;
   bool isLoginId = false;
   std::mt19937 random;
@@ -50,6 +51,7 @@ struct Instance {
       if (useCurrentId) input.distinctId = distinctId;
       RecordContext context;
       context.superProperties = &superProperties;
+      context.superFragments = &superFragments;
       context.isLoginId = isLoginId;
       context.nowMs = NowMs();
       context.random1 = random();
@@ -171,6 +173,7 @@ bool Sdk::Init(const std::string& stagingFilePath, const std::string& serverUrl,
   auto instance = std::make_shared<Instance>();
   instance->superProperties.Set("$lib", ValueNode::MakeString("cpp"));
   instance->superProperties.Set("$lib_version", ValueNode::MakeString("0.9"));
+  instance->superFragments = WriteMembers(instance->superProperties);
   instance->distinctId = distinctId;
   instance->isLoginId = isLoginId;
   instance->random.seed(static_cast<std::mt19937::result_type>(NowMs()));
@@ -277,6 +280,7 @@ void Sdk::RegisterSuperProperties(const PropertiesNode& properties) {
   }
   std::lock_guard<std::mutex> lock(instance->stateMutex);
   instance->superProperties.Merge(properties);
+  instance->superFragments = WriteMembers(instance->superProperties);
 }
 
 bool Sdk::Flush() {

@@ -102,6 +102,10 @@ class PropertiesNode : public ObjectNode {
   void SetObject(const std::string& key, const ObjectNode& value);
 };
 
+// Appends text as a JSON string: only backspace, tab, line feed, form feed, carriage
+// return, quote and backslash are escaped; every other byte is copied as it is.
+void WriteJsonString(std::string& out, const std::string& text);
+
 class Sdk {
  public:
   // distinctId must be 1 to 255 bytes. A second call while an instance exists changes

@@ -1,3 +1,4 @@
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 
@@ -7,25 +8,36 @@
 
 namespace collect_sdk {
 
-namespace {
-
-// Only these seven are escaped; every other byte is copied as it is.
 void WriteJsonString(std::string& out, const std::string& text) {
   out += '"';
-  for (char c : text) {
-    switch (c) {
-      case '\b': out += "\\b"; break;
-      case '\t': out += "\\t"; break;
-      case '\n': out += "\\n"; break;
-      case '\f': out += "\\f"; break;
-      case '\r': out += "\\r"; break;
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      default: out += c;
+  // Runs of bytes that need no escape are appended in one piece.
+  const char* p = text.data();
+  const char* const end = p + text.size();
+  const char* run = p;
+  for (; p != end; ++p) {
+    // Every byte that needs an escape is below 0x20 or is '"' or '\\'.
+    const unsigned char c = static_cast<unsigned char>(*p);
+    if (c >= 0x20 && c != '"' && c != '\\') continue;
+    const char* escape;
+    switch (*p) {
+      case '\b': escape = "\\b"; break;
+      case '\t': escape = "\\t"; break;
+      case '\n': escape = "\\n"; break;
+      case '\f': escape = "\\f"; break;
+      case '\r': escape = "\\r"; break;
+      case '"': escape = "\\\""; break;
+      case '\\': escape = "\\\\"; break;
+      default: continue;
     }
+    out.append(run, p);
+    out.append(escape, 2);
+    run = p + 1;
   }
+  out.append(run, end);
   out += '"';
 }
+
+namespace {
 
 void WriteDateTime(std::string& out, int64_t seconds, int milliseconds) {
   LocalTimeParts t{1970, 1, 1, 0, 0, 0};
@@ -100,10 +112,11 @@ void ValueNode::WriteJson(std::string& out) const {
       std::snprintf(buffer, sizeof buffer, "%g", m_number);
       out += buffer;
       break;
-    case Kind::Integer:
-      std::snprintf(buffer, sizeof buffer, "%lld", static_cast<long long>(m_integer));
-      out += buffer;
+    case Kind::Integer: {
+      const std::to_chars_result r = std::to_chars(buffer, buffer + sizeof buffer, m_integer);
+      out.append(buffer, r.ptr);
       break;
+    }
     case Kind::String:
       WriteJsonString(out, m_string);
       break;

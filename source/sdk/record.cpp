@@ -2,9 +2,16 @@
 
 #include "sdk/validation.h"
 
+#include <vector>
+
 namespace collect_sdk {
 
 namespace {
+
+template <size_t N>
+void Append(std::string& out, const char (&literal)[N]) {
+  out.append(literal, N - 1);
+}
 
 std::string CheckProperties(const ObjectNode& properties) {
   for (const auto& [key, value] : properties.Members()) {
@@ -23,6 +30,19 @@ std::string CheckProperties(const ObjectNode& properties) {
 bool IsEventType(const std::string& type) { return type == "track" || type == "track_signup"; }
 
 }  // namespace
+
+std::vector<std::string> WriteMembers(const ObjectNode& object) {
+  std::vector<std::string> out;
+  out.reserve(object.Size());
+  for (const auto& [key, value] : object.Members()) {
+    std::string fragment;
+    WriteJsonString(fragment, key);
+    fragment += ':';
+    value.WriteJson(fragment);
+    out.push_back(std::move(fragment));
+  }
+  return out;
+}
 
 int64_t MakeTrackId(uint32_t random1, uint32_t random2, int64_t nowMs) {
   const int64_t two = (random1 % 99 + 100) % 100;
@@ -44,43 +64,106 @@ bool BuildRecord(const RecordInput& input, const RecordContext& context, std::st
     if (!error.empty()) return false;
   }
 
-  ObjectNode properties;
-  if (IsEventType(input.type) && context.superProperties) properties = *context.superProperties;
-  properties.Merge(input.properties);
+  // The record is written straight from the super and given properties, without
+  // building a merged copy: this runs for every record a report makes.
+  const ObjectNode empty;
+  const bool isEvent = IsEventType(input.type);
+  const bool isSignUp = input.type == "track_signup";
+  const ObjectNode& base = isEvent && context.superProperties ? *context.superProperties : empty;
+  const ObjectNode& given = input.properties;
 
   int64_t timeMs = context.nowMs;
-  if (const ValueNode* time = properties.Find("$time")) {
+  const ValueNode* time = given.Find("$time");
+  if (!time) time = base.Find("$time");
+  if (time && time->kind() == ValueNode::Kind::DateTime) {
     timeMs = time->integer() * 1000 + time->milliseconds();
-    properties.Remove("$time");
   }
-  std::string project;
-  bool hasProject = false;
-  if (const ValueNode* value = properties.Find("$project")) {
-    project = value->string();
-    hasProject = true;
-    properties.Remove("$project");
-  }
-  if (context.isLoginId) properties.Set("$is_login_id", ValueNode::MakeBool(true));
+  const ValueNode* project = given.Find("$project");
+  if (!project) project = base.Find("$project");
+  if (project && project->kind() != ValueNode::Kind::String) project = nullptr;
 
-  ObjectNode lib;
-  lib.Set("$lib", ValueNode::MakeString("cpp"));
-  lib.Set("$lib_method", ValueNode::MakeString("code"));
-  lib.Set("$lib_version", ValueNode::MakeString("0.9"));
-
-  ObjectNode record;
-  record.Set("_track_id",
-             ValueNode::MakeInteger(MakeTrackId(context.random1, context.random2, context.nowMs)));
-  record.Set("distinct_id", ValueNode::MakeString(input.distinctId));
-  if (IsEventType(input.type)) record.Set("event", ValueNode::MakeString(input.eventName));
-  record.Set("lib", ValueNode::MakeObject(lib));
-  if (input.type == "track_signup") {
-    record.Set("original_id", ValueNode::MakeString(input.originalId));
+  // Members of base and given in key order, given winning, without "$time" and
+  // "$project"; "$is_login_id" joins in its place when the id is a login id.
+  static const std::string kLoginKey = "$is_login_id";
+  static const std::string kTimeKey = "$time";
+  static const std::string kProjectKey = "$project";
+  static const ValueNode kTrue = ValueNode::MakeBool(true);
+  struct Member {
+    const std::string* key;
+    const ValueNode* value;
+    const std::string* fragment;  // the member already written, for super properties
+  };
+  const std::vector<std::string>* fragments =
+      context.superFragments && context.superFragments->size() == base.Size()
+          ? context.superFragments
+          : nullptr;
+  std::vector<Member> members;
+  members.reserve(base.Size() + given.Size() + 1);
+  auto b = base.Members().begin(), bEnd = base.Members().end();
+  auto g = given.Members().begin(), gEnd = given.Members().end();
+  size_t bIndex = 0;
+  while (b != bEnd || g != gEnd) {
+    if (g == gEnd || (b != bEnd && b->first < g->first)) {
+      members.push_back({&b->first, &b->second, fragments ? &(*fragments)[bIndex] : nullptr});
+      ++b, ++bIndex;
+    } else {
+      if (b != bEnd && b->first == g->first) ++b, ++bIndex;
+      members.push_back({&g->first, &g->second, nullptr});
+      ++g;
+    }
   }
-  if (hasProject) record.Set("project", ValueNode::MakeString(project));
-  record.Set("properties", ValueNode::MakeObject(properties));
-  record.Set("time", ValueNode::MakeInteger(timeMs));
-  record.Set("type", ValueNode::MakeString(input.type));
-  json = record.ToJson();
+
+  json.clear();
+  json.reserve(256 + 32 * members.size());
+  Append(json, "{\"_track_id\":");
+  json += std::to_string(MakeTrackId(context.random1, context.random2, context.nowMs));
+  Append(json, ",\"distinct_id\":");
+  WriteJsonString(json, input.distinctId);
+  if (isEvent) {
+    Append(json, ",\"event\":");
+    WriteJsonString(json, input.eventName);
+  }
+  Append(json, ",\"lib\":{\"$lib\":\"cpp\",\"$lib_method\":\"code\",\"$lib_version\":\"0.9\"}");
+  if (isSignUp) {
+    Append(json, ",\"original_id\":");
+    WriteJsonString(json, input.originalId);
+  }
+  if (project) {
+    Append(json, ",\"project\":");
+    project->WriteJson(json);
+  }
+  Append(json, ",\"properties\":{");
+  bool first = true;
+  bool loginWritten = !context.isLoginId;
+  auto writeMember = [&](const std::string& key, const ValueNode& value) {
+    if (!first) json += ',';
+    first = false;
+    WriteJsonString(json, key);
+    json += ':';
+    value.WriteJson(json);
+  };
+  for (const Member& m : members) {
+    const std::string& key = *m.key;
+    if (!loginWritten && kLoginKey <= key) {
+      writeMember(kLoginKey, kTrue);
+      loginWritten = true;
+      if (key == kLoginKey) continue;
+    }
+    if (key[0] == '$' && (key == kTimeKey || key == kProjectKey)) continue;
+    if (m.fragment) {
+      if (!first) json += ',';
+      first = false;
+      json += *m.fragment;
+    } else {
+      writeMember(key, *m.value);
+    }
+  }
+  if (!loginWritten) writeMember(kLoginKey, kTrue);
+  Append(json, "},\"time\":");
+  json += std::to_string(timeMs);
+  Append(json, ",\"type\":");
+  WriteJsonString(json, input.type);
+  json += '}';
   return true;
 }
 

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "sdk/collect_sdk.h"
 
@@ -19,11 +20,17 @@ struct RecordInput {
 
 struct RecordContext {
   const ObjectNode* superProperties = nullptr;  // merged into track records
+  // Optional: WriteMembers(*superProperties), kept by the caller so that the super
+  // properties are not written anew for every record. Ignored when out of step.
+  const std::vector<std::string>* superFragments = nullptr;
   bool isLoginId = false;
   int64_t nowMs = 0;     // milliseconds since 1970 (UTC)
   uint32_t random1 = 0;  // two digits of the record number
   uint32_t random2 = 0;  // three digits
 };
+
+// Each member of object as its JSON text "key":value, in key order.
+std::vector<std::string> WriteMembers(const ObjectNode& object);
 
 // The record number: 2 digits of random1, 3 of random2 and the last 4 of nowMs.
 int64_t MakeTrackId(uint32_t random1, uint32_t random2, int64_t nowMs);

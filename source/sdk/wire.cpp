@@ -95,7 +95,46 @@ bool EncodeBatchBody(const std::vector<std::string>& records, std::string& body,
                      std::string& error) {
   std::string compressed;
   if (!GzipCompress(JoinBatch(records), compressed, error)) return false;
-  body = "data_list=" + PercentEncode(Base64Encode(compressed)) + "&gzip=1";
+  // Base64 and percent-encoding in one pass: of the Base64 alphabet only "+", "/" and the
+  // "=" padding change.
+  static const char kAlphabet[] =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  body.clear();
+  body.reserve(20 + (compressed.size() + 2) / 3 * 4 * 5 / 4);
+  body += "data_list=";
+  const auto put = [&body](unsigned sextet) {
+    const char c = kAlphabet[sextet & 63];
+    if (c == '+') {
+      body += "%2B";
+    } else if (c == '/') {
+      body += "%2F";
+    } else {
+      body += c;
+    }
+  };
+  const auto byte = [&](size_t k) { return static_cast<unsigned char>(compressed[k]); };
+  size_t i = 0;
+  for (; i + 3 <= compressed.size(); i += 3) {
+    const unsigned v = (byte(i) << 16) | (byte(i + 1) << 8) | byte(i + 2);
+    put(v >> 18);
+    put(v >> 12);
+    put(v >> 6);
+    put(v);
+  }
+  const size_t rest = compressed.size() - i;
+  if (rest == 1) {
+    const unsigned v = byte(i) << 16;
+    put(v >> 18);
+    put(v >> 12);
+    body += "%3D%3D";
+  } else if (rest == 2) {
+    const unsigned v = (byte(i) << 16) | (byte(i + 1) << 8);
+    put(v >> 18);
+    put(v >> 12);
+    put(v >> 6);
+    body += "%3D";
+  }
+  body += "&gzip=1";
   return true;
 }
 

@@ -207,8 +207,19 @@ TEST(Record, TrackRecordFieldByField) {
   const int64_t at = LocalSeconds(2021, 3, 5, 14, 7, 9);
   input.properties.SetDateTime("$time", at, 250);
   input.properties.SetString("$project", "demo");
-  std::string json, error;
-  ASSERT_TRUE(BuildRecord(input, Context(&super, true), json, error)) << error;
+  // The same text with the super properties written in advance, and with an out-of-step
+  // set of them (ignored).
+  const std::vector<std::string> fragments = WriteMembers(super);
+  const std::vector<std::string> stale = {"\"old\":1"};
+  std::string json, error, withFragments, withStale;
+  RecordContext context = Context(&super, true);
+  ASSERT_TRUE(BuildRecord(input, context, json, error)) << error;
+  context.superFragments = &fragments;
+  ASSERT_TRUE(BuildRecord(input, context, withFragments, error)) << error;
+  EXPECT_EQ(withFragments, json);
+  context.superFragments = &stale;
+  ASSERT_TRUE(BuildRecord(input, context, withStale, error)) << error;
+  EXPECT_EQ(withStale, json);
   EXPECT_EQ(json,
             "{\"_track_id\":372341234,\"distinct_id\":\"user-1\",\"event\":\"KvEventClick\","
             "\"lib\":{\"$lib\":\"cpp\",\"$lib_method\":\"code\",\"$lib_version\":\"0.9\"},"
