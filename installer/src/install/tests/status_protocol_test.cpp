@@ -10,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
+
 using zvtest::Event;
 
 namespace {
@@ -215,6 +218,53 @@ TEST(PreviousInstall, UninstallerAndSkipRules) {
   for (const Case& c : cases) {
     SCOPED_TRACE(Utils::WideToUtf8(c.relative + L" / " + c.isOverride));
     EXPECT_EQ(SkipUninstallRule(c.relative, c.isOverride), c.skip);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Random output cut at random places: whatever arrives, the parsers send only their own
+// codes, at most one event a line, and never read outside the text.
+TEST(StatusProtocol, RandomChunksStayWithinTheRules) {
+  const std::vector<std::wstring> pieces = {
+      L"Progress=", L"State=", L"Success", L"Fail", L"Error=", L"Encode=", L"UTF8", L"ACP", L"936",
+      L"InstPath=", L"ExePath=", L"StartExe=", L"UninstExe=", L"UninstExePath=", L"UninstEp=", L"StartUrl=",
+      L"StartupStyle=", L"AutoStartup", L"TopShowDetention=", L"FinsihCloseDetention=", L"Message=",
+      L"InstallVersion=", L"-1", L"0.5", L"1e999", L" ", L"\r", L"\n", L"\n", L"=", L"中文", L"x"};
+  uint32_t seed = 12345;
+  auto next = [&seed](uint32_t bound) {
+    seed = seed * 1664525u + 1013904223u;
+    return (seed >> 8) % bound;
+  };
+  const std::vector<int> packageCodes = {2002, 2003, 2004, 3000, 3001, 3002, 3003, 3004, 3005, 3007, 3008, 3009};
+  for (int round = 0; round < 3000; ++round) {
+    std::wstring chunk;
+    const uint32_t count = next(12);
+    for (uint32_t i = 0; i < count; ++i) chunk += pieces[next(static_cast<uint32_t>(pieces.size()))];
+    if (next(4) == 0) chunk += std::wstring(next(900), L'v');
+    const size_t lines = StatusProtocol::SplitLines(chunk).size();
+
+    zvtest::EventRecorder recorder;
+    CInstaller installer(recorder.Callback(), L"\"p.exe\"", L"", true, true, true);
+    const int result = installer.Parse(chunk);
+    EXPECT_TRUE(result == 0 || result == 1 || result == 1000);
+    EXPECT_LE(recorder.Events().size(), lines);
+    for (const Event& e : recorder.Events()) {
+      EXPECT_NE(std::find(packageCodes.begin(), packageCodes.end(), e.code), packageCodes.end()) << e.code;
+      EXPECT_LE(e.text.size(), kStatusValueMax);
+    }
+
+    zvtest::EventRecorder uninstallEvents;
+    CUninstaller uninstaller(uninstallEvents.Callback(), L"u.exe", L"D:\\p");
+    uninstaller.Parse(chunk);
+    EXPECT_LE(uninstallEvents.Events().size(), lines);
+    for (const Event& e : uninstallEvents.Events()) EXPECT_TRUE(e.code == 5002 || e.code == 5003 || e.code == 5005);
+    if (HasFailure()) {
+      ADD_FAILURE() << "chunk: " << Utils::WideToUtf8(chunk);
+      return;
+    }
   }
 }
 
