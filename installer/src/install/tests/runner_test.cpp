@@ -96,6 +96,8 @@ TEST_F(PackageRunner, RejectedSignatureNeverRuns) {
   }
 }
 
+// A pause of a second between two writes makes them separate chunks: the runner reads
+// again within about 100 ms of its last read.
 TEST_F(PackageRunner, StatusLinesFromScripts) {
   const std::string utf8 = "\xe4\xb8\xad\xe6\x96\x87";  // 中文
   const std::string tail(3072 - 9, 'x');
@@ -111,12 +113,12 @@ TEST_F(PackageRunner, StatusLinesFromScripts) {
       {"fail", "print Progress=0.5\nprint State=Fail\n", {{2002, 0.5, L""}, {2004, 0.0, L"安装包安装失败"}}},
       {"detention -1", "print TopShowDetention=-1\n", {{3007, 4294967295.0, L""}, {2003, 1.0, L""}}},
       {"nothing read after a terminal status",
-       "print Error=disk full\nsleep 600\nprint Message=late\nprint State=Success\n",
+       "print Error=disk full\nsleep 1000\nprint Message=late\nprint State=Success\n",
        {{2004, 1000.0, L"disk full"}}},
       {"a line split across two writes arrives as fragments",
-       "raw Message=hel\nsleep 600\nprint lo\n", {{3009, 0.0, L"hel"}, {2003, 1.0, L""}}},
+       "raw Message=hel\nsleep 1000\nprint lo\n", {{3009, 0.0, L"hel"}, {2003, 1.0, L""}}},
       {"encoding changes from the next chunk on",
-       "raw Encode=UTF8\\nMessage=" + utf8 + "\\n\nsleep 600\nprint Message=" + utf8 + "\n",
+       "raw Encode=UTF8\\nMessage=" + utf8 + "\\n\nsleep 1000\nprint Message=" + utf8 + "\n",
        {{3009, 0.0, Utils::CodePageToWide(utf8, 0)}, {3009, 0.0, L"中文"}, {2003, 1.0, L""}}},
       {"a failure in output left behind at the end is not lost",
        "print Message=" + tail + "\\nState=Fail\n",
@@ -194,9 +196,9 @@ TEST_F(UninstallRunner, StatusLinesFromScripts) {
   const std::vector<Case> cases = {
       {"silent end is success", "exit 0\n", {{5002, 0.0, L""}, {5003, 1.0, L""}}},
       {"error keeps the runner reading to the end, no success",
-       "print Error=still running\nsleep 600\nprint Progress=0.5\n",
+       "print Error=still running\nsleep 1000\nprint Progress=0.5\n",
        {{5002, 0.0, L""}, {5005, 0.0, L"still running"}, {5002, 0.5, L""}}},
-      {"UTF-8 after the switch", "print Encode=UTF8\nsleep 400\nprint Error=程序正在运行\n",
+      {"UTF-8 after the switch", "print Encode=UTF8\nsleep 1000\nprint Error=程序正在运行\n",
        {{5002, 0.0, L""}, {5005, 0.0, L"程序正在运行"}}},
       {"fail", "print State=Fail\n", {{5002, 0.0, L""}, {5005, 0.0, L"安装包卸载失败"}}},
   };
