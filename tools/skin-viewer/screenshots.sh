@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Regenerates docs/screenshots/*.png: every dialog of the skin and the four pages of the
 # main window, each opened by skin-viewer.exe under Wine on a private Xvfb display and
-# cut out of the screen with its shadow.
+# cut out of the screen at its edges.
 #   tools/skin-viewer/screenshots.sh [win32 build folder]   (default: build/win32)
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
@@ -18,7 +18,10 @@ unset DISPLAY  # a display of our own, so nothing else on screen gets into the p
 zv_screen
 trap '[ -n "${ZV_XVFB_PID:-}" ] && kill "$ZV_XVFB_PID" 2>/dev/null || true' EXIT
 
-margin=10  # room around the window for its drop shadow
+# The drop shadow is a per-pixel-alpha layered window; a bare X server without a
+# compositor cannot blend it and shows it opaque, so the pictures stop at the window's
+# edge (margin 0). Raise it to look at the shadow's extent.
+margin=${ZV_SHOT_MARGIN:-0}
 
 # shot <png name> <window title> <seconds to let animations settle> <viewer arguments...>
 shot() {
