@@ -13,6 +13,7 @@
 #include "toolkit/core/resources.h"
 #include "toolkit/win32/toolkit_win.h"
 #include "toolkit/win32/window_shadow.h"
+#include "test_support.h"
 
 namespace {
 
@@ -284,6 +285,60 @@ TEST(Dialogs, ShowMessageBoxRunsTheDialogOverItsOwner) {
   script.Stop();
   EXPECT_TRUE(script.Finished());
   EXPECT_TRUE(centred);
+}
+
+TEST(SkinFrame, ShadowFollowsTheLayoutsWindowAttributes) {
+  struct ShadowCase {
+    const char* what;
+    const char* windowAttributes;
+    bool shadow;
+    int size;
+    unsigned sharpness, darkness;
+    int x, y;
+    zvui::Color color;
+  };
+  const ShadowCase cases[] = {
+      {"no showshadow: nothing else is read", R"(shadowsize="6" shadowdarkness="20")", false, 0, 0, 0, 0, 0, 0},
+      {"showshadow other than true", R"(showshadow="yes" shadowsize="6")", false, 0, 0, 0, 0, 0, 0},
+      {"shadow with its own defaults", R"(showshadow="TRUE")", true, 0, 5, 150, 5, 5, 0},
+      {"the shipped values", R"(showshadow="true" shadowsize="6" shadowsharpness="10" shadowdarkness="20" )"
+                             R"(shadowposition="1,1" shadowcolor="#26003B76")",
+       true, 6, 10, 20, 1, 1, 0x003B76},
+      {"values outside the ranges are ignored",
+       R"(showshadow="true" shadowsize="21" shadowsharpness="21" shadowdarkness="256" shadowposition="-21,0" )"
+       R"(shadowcolor="#FF102030")",
+       true, 0, 5, 150, 5, 5, 0x102030},
+      {"range ends are taken", R"(showshadow="true" shadowsize="-20" shadowsharpness="20" shadowdarkness="255" )"
+                               R"(shadowposition="20,-20")",
+       true, -20, 20, 255, 20, -20, 0},
+  };
+  zvtest::TempDir dir(L"zv-frame");
+  zvui::SetResourcePath(dir.path() + L"\\");
+  int n = 0;
+  for (const ShadowCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::wstring layout = L"frame" + std::to_wstring(++n) + L".xml";
+    dir.write(layout, std::string("<Window size=\"200,100\" caption=\"0,0,0,30\" ") + c.windowAttributes +
+                          "><VerticalLayout bkcolor=\"#FFFFFFFF\" /></Window>");
+    FrameParams params = MakeFrameParams(layout);
+    params.m_ResourceType = zvui::kResourceFile;
+    CSkinFrame frame(params);
+    ASSERT_TRUE(frame.Create(nullptr, L"frame", WS_VISIBLE | WS_OVERLAPPEDWINDOW, 0));
+    const DWORD style = static_cast<DWORD>(GetWindowLongW(frame.GetHWND(), GWL_STYLE));
+    EXPECT_EQ(style & (WS_CAPTION | WS_MAXIMIZEBOX), 0u);
+    EXPECT_EQ(frame.Shadow().GetHWND() != nullptr, c.shadow);
+    if (c.shadow) {
+      const zvui::ShadowParams& p = frame.Shadow().Params();
+      EXPECT_EQ(p.GetSize(), c.size);
+      EXPECT_EQ(p.GetSharpness(), c.sharpness);
+      EXPECT_EQ(p.GetDarkness(), c.darkness);
+      EXPECT_EQ(p.GetOffsetX(), c.x);
+      EXPECT_EQ(p.GetOffsetY(), c.y);
+      EXPECT_EQ(p.GetColor(), c.color);
+    }
+    DestroyWindow(frame.GetHWND());
+  }
+  zvui::SetResourcePath(L"");
 }
 
 }  // namespace
