@@ -187,13 +187,17 @@ TEST_F(SkinWindowTest, BuildsFromTheLayoutPaintsAndRoutesClicks) {
 
   // The shadow sits around the window: size 6 + sharpness 10 + 1 beyond each edge, moved by 1,1.
   ASSERT_TRUE(PumpUntil([&] { return IsWindowVisible(w.shadow.GetHWND()) != FALSE; }));
-  RECT sr;
-  GetWindowRect(w.shadow.GetHWND(), &sr);
   GetWindowRect(w, &rc);
+  const RECT sr = w.shadow.GetRect();
   EXPECT_EQ(sr.left, rc.left + 1 - 17);
   EXPECT_EQ(sr.top, rc.top + 1 - 17);
   EXPECT_EQ(sr.right, rc.right + 1 + 17);
   EXPECT_EQ(sr.bottom, rc.bottom + 1 + 17);
+  // It is drawn around the window, never over it.
+  RECT top, overlap;
+  GetWindowRect(w.shadow.GetHWND(), &top);
+  EXPECT_EQ(top.bottom, rc.top);
+  EXPECT_FALSE(IntersectRect(&overlap, &top, &rc));
 
   // The folder field is a native edit child that shows only with its page.
   auto* tabs = static_cast<TabLayout*>(w.FindControl(L"mainTabLt")->GetInterface(L"TabLayout"));

@@ -1,5 +1,8 @@
-// A drop shadow: a layered, click-through popup that follows its owner window, drawn
+// A drop shadow: layered, click-through popups that follow their owner window, drawn
 // either from a colour (size, sharpness, darkness, offset) or from a 9-slice image.
+// The shadow is four strips around the window rather than one window beneath it: they
+// never overlap the owner, so stacking order cannot make them hide it (Wine on a bare
+// X server neither blends layered windows nor stacks a window below a sibling).
 #pragma once
 
 #include <windows.h>
@@ -39,16 +42,21 @@ class WindowShadow {
   bool SetHoleOffset(RECT offset);
 
   const ShadowParams& Params() const { return m_Params; }
-  HWND GetHWND() const { return m_Wnd; }
+  // The top strip; all strips show and hide together.
+  HWND GetHWND() const { return m_Parts[0]; }
+  // The screen rectangle the shadow covers, the owner's included; empty when hidden.
+  RECT GetRect() const { return m_Rect; }
 
   // Called by the owner's window procedure (subclassed on Create).
   void OnOwnerMessage(UINT msg, WPARAM wParam, LPARAM lParam);
 
  private:
   void Update();
+  void Hide();
   void Paint(const RECT& ownerRect);
 
-  HWND m_Wnd = nullptr;
+  HWND m_Parts[4] = {};
+  RECT m_Rect{};
   HWND m_Owner = nullptr;
   WNDPROC m_OwnerProc = nullptr;
   ControlManager* m_Manager = nullptr;
@@ -57,9 +65,9 @@ class WindowShadow {
   RECT m_Corner{};
   RECT m_HoleOffset{};
   bool m_Visible = false;
-  LPARAM m_LastSize = 0;
 
   friend LRESULT CALLBACK ShadowOwnerProc(HWND, UINT, WPARAM, LPARAM);
+  friend LRESULT CALLBACK ShadowWndProc(HWND, UINT, WPARAM, LPARAM);
 };
 
 }  // namespace zvui

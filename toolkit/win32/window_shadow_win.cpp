@@ -22,8 +22,10 @@ LRESULT CALLBACK ShadowOwnerProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lPara
     // The owner goes: unhook and take the shadow with it.
     SetWindowLongPtrW(wnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(proc));
     RemovePropW(wnd, kShadowProp);
-    if (shadow->m_Wnd) DestroyWindow(shadow->m_Wnd);
-    shadow->m_Wnd = nullptr;
+    for (HWND& part : shadow->m_Parts) {
+      if (part) DestroyWindow(part);
+      part = nullptr;
+    }
     shadow->m_Owner = nullptr;
     shadow->m_OwnerProc = nullptr;
     return CallWindowProcW(proc, wnd, msg, wParam, lParam);
@@ -33,6 +35,20 @@ LRESULT CALLBACK ShadowOwnerProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lPara
   return r;
 }
 
+// The shadow's own procedure: whatever moves it in the z-order puts it right under
+// its owner, so activating or raising windows never lifts it over the owner.
+LRESULT CALLBACK ShadowWndProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  auto* shadow = reinterpret_cast<WindowShadow*>(GetWindowLongPtrW(wnd, GWLP_USERDATA));
+  if (shadow && msg == WM_WINDOWPOSCHANGING) {
+    auto* pos = reinterpret_cast<WINDOWPOS*>(lParam);
+    if (!(pos->flags & SWP_NOZORDER) && shadow->m_Owner && pos->hwndInsertAfter != shadow->m_Owner) {
+      pos->hwndInsertAfter = shadow->m_Owner;
+    }
+  }
+  if (msg == WM_MOUSEACTIVATE) return MA_NOACTIVATE;
+  return DefWindowProcW(wnd, msg, wParam, lParam);
+}
+
 WindowShadow::WindowShadow() = default;
 
 WindowShadow::~WindowShadow() {
@@ -40,14 +56,16 @@ WindowShadow::~WindowShadow() {
     SetWindowLongPtrW(m_Owner, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(m_OwnerProc));
     RemovePropW(m_Owner, kShadowProp);
   }
-  if (m_Wnd && IsWindow(m_Wnd)) DestroyWindow(m_Wnd);
+  for (HWND part : m_Parts) {
+    if (part && IsWindow(part)) DestroyWindow(part);
+  }
 }
 
 bool WindowShadow::Initialize(HINSTANCE instance) {
   WNDCLASSEXW wc = {};
   if (GetClassInfoExW(instance, kShadowClass, &wc)) return true;
   wc.cbSize = sizeof(wc);
-  wc.lpfnWndProc = DefWindowProcW;
+  wc.lpfnWndProc = ShadowWndProc;
   wc.hInstance = instance;
   wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
   wc.lpszClassName = kShadowClass;
@@ -55,15 +73,24 @@ bool WindowShadow::Initialize(HINSTANCE instance) {
 }
 
 bool WindowShadow::Create(HWND owner, ControlManager* manager) {
-  if (!owner || m_Wnd) return false;
+  if (!owner || m_Parts[0]) return false;
   HINSTANCE instance = reinterpret_cast<HINSTANCE>(GetWindowLongPtrW(owner, GWLP_HINSTANCE));
   if (!Initialize(instance)) return false;
   m_Manager = manager;
   // Not owned by the window it shadows: owned windows always sit above their owner,
   // and the shadow must sit right below it.
-  m_Wnd = CreateWindowExW(WS_EX_LAYERED | WS_EX_TRANSPARENT | WS_EX_NOACTIVATE | WS_EX_TOOLWINDOW, kShadowClass,
-                          L"", WS_POPUP, 0, 0, 0, 0, GetWindow(owner, GW_OWNER), nullptr, instance, nullptr);
-  if (!m_Wnd) return false;
+  for (HWND& part : m_Parts) {
+    part = CreateWindowExW(WS_EX_LAYERED | WS_EX_TRANSPARENT | WS_EX_NOACTIVATE | WS_EX_TOOLWINDOW, kShadowClass, L"",
+                           WS_POPUP, 0, 0, 0, 0, GetWindow(owner, GW_OWNER), nullptr, instance, nullptr);
+    if (!part) {
+      for (HWND& made : m_Parts) {
+        if (made) DestroyWindow(made);
+        made = nullptr;
+      }
+      return false;
+    }
+    SetWindowLongPtrW(part, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+  }
   m_Owner = owner;
   SetPropW(owner, kShadowProp, this);
   m_OwnerProc = reinterpret_cast<WNDPROC>(
@@ -122,7 +149,7 @@ void WindowShadow::OnOwnerMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
   switch (msg) {
     case WM_SHOWWINDOW:
       m_Visible = wParam != 0;
-      if (!m_Visible && m_Wnd) ShowWindow(m_Wnd, SW_HIDE);
+      if (!m_Visible) Hide();
       else Update();
       break;
     case WM_WINDOWPOSCHANGED: {
@@ -132,9 +159,19 @@ void WindowShadow::OnOwnerMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
       Update();
       break;
     }
+    case WM_ACTIVATE:
+    case WM_NCACTIVATE:
+    case WM_PAINT:
+      // Activating or raising other windows can lift the strips over other windows;
+      // the owner's next paint puts them back under it.
+      for (HWND part : m_Parts) {
+        if (part && IsWindowVisible(part) && GetWindow(part, GW_HWNDPREV) != m_Owner)
+          SetWindowPos(part, m_Owner, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+      }
+      break;
     case WM_SIZE:
       if (wParam == SIZE_MINIMIZED || wParam == SIZE_MAXIMIZED) {
-        if (m_Wnd) ShowWindow(m_Wnd, SW_HIDE);
+        Hide();
       } else {
         Update();
       }
@@ -144,10 +181,17 @@ void WindowShadow::OnOwnerMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
   }
 }
 
+void WindowShadow::Hide() {
+  for (HWND part : m_Parts) {
+    if (part) ShowWindow(part, SW_HIDE);
+  }
+  m_Rect = RECT{};
+}
+
 void WindowShadow::Update() {
-  if (!m_Wnd || !m_Owner) return;
+  if (!m_Parts[0] || !m_Owner) return;
   if (!m_Visible || !IsWindowVisible(m_Owner) || IsIconic(m_Owner) || IsZoomed(m_Owner)) {
-    ShowWindow(m_Wnd, SW_HIDE);
+    Hide();
     return;
   }
   RECT owner;
@@ -205,13 +249,29 @@ void WindowShadow::Paint(const RECT& ownerRect) {
     }
   }
 
-  POINT dst = {area.left, area.top};
-  SIZE size = {w, h};
-  POINT src = {0, 0};
+  // Four strips around the owner, each showing its part of the picture.
+  const Rect strips[4] = {
+      Rect(area.left, area.top, area.right, owner.top),
+      Rect(area.left, owner.bottom, area.right, area.bottom),
+      Rect(area.left, std::max(owner.top, area.top), owner.left, std::min(owner.bottom, area.bottom)),
+      Rect(owner.right, std::max(owner.top, area.top), area.right, std::min(owner.bottom, area.bottom)),
+  };
   BLENDFUNCTION bf = {AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
-  UpdateLayeredWindow(m_Wnd, nullptr, &dst, &size, buffer.DC(), &src, 0, &bf, ULW_ALPHA);
-  // Directly below the owner in the z-order.
-  SetWindowPos(m_Wnd, m_Owner, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_SHOWWINDOW);
+  for (int i = 0; i < 4; ++i) {
+    const Rect part = strips[i].Intersect(area);
+    if (part.IsEmpty()) {
+      ShowWindow(m_Parts[i], SW_HIDE);
+      continue;
+    }
+    if (!IsWindowVisible(m_Parts[i])) ShowWindow(m_Parts[i], SW_SHOWNOACTIVATE);
+    POINT dst = {part.left, part.top};
+    SIZE size = {part.Width(), part.Height()};
+    POINT src = {part.left - area.left, part.top - area.top};
+    UpdateLayeredWindow(m_Parts[i], nullptr, &dst, &size, buffer.DC(), &src, 0, &bf, ULW_ALPHA);
+    // Directly below the owner in the z-order.
+    SetWindowPos(m_Parts[i], m_Owner, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  }
+  m_Rect = RECT{area.left, area.top, area.right, area.bottom};
 }
 
 }  // namespace zvui
