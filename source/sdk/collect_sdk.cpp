@@ -114,7 +114,9 @@ struct Instance {
     std::lock_guard<std::mutex> lock(flushMutex);
     ReadStagingOnce();
     const std::vector<std::string> records = queue.Snapshot();
-    if (stagingFile.empty() || (records.empty() && !Utils::FileExists(Utils::Utf8ToWide(stagingFile)))) {
+    // With nothing to keep, no file is created where none was.
+    if (stagingFile.empty() ||
+        (records.empty() && !Utils::FileExists(Utils::Utf8ToWide(stagingFile)))) {
       return;
     }
     if (!WriteStagedRecords(stagingFile, records)) {

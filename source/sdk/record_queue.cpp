@@ -1,5 +1,7 @@
 #include "sdk/record_queue.h"
 
+#include <algorithm>
+
 namespace collect_sdk {
 
 void RecordQueue::Push(std::string record) {

@@ -173,8 +173,12 @@ void Collector::Mount(httplib::Server& server) {
                                      httplib::Response& response) {
     std::lock_guard<std::mutex> lock(state->mutex);
     try {
-      if (request.has_param("status")) state->failStatus = std::stoi(request.get_param_value("status"));
-      if (request.has_param("stall_ms")) state->stallMs = std::stoi(request.get_param_value("stall_ms"));
+      if (request.has_param("status")) {
+        state->failStatus = std::stoi(request.get_param_value("status"));
+      }
+      if (request.has_param("stall_ms")) {
+        state->stallMs = std::stoi(request.get_param_value("stall_ms"));
+      }
     } catch (const std::exception&) {
       response.status = 400;
       response.set_content("status and stall_ms must be numbers", "text/plain");
