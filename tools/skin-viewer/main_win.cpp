@@ -19,6 +19,7 @@
 #include "toolkit/win32/toolkit_win.h"
 #include "toolkit/win32/window_shadow.h"
 #include "ui/message_box.h"
+#include "ui/page_look.h"
 #include "ui/sequence_controls.h"
 #include "ui/skin_frame.h"
 
@@ -80,25 +81,27 @@ class MainLayoutWindow : public CSkinFrame {
     CSkinFrame::InitWindow();
     const int page = m_Options.page;
     if (auto* tab = Find<zvui::TabLayout>(L"mainTabLt", L"TabLayout")) tab->SelectItem(page, false);
-    static const wchar_t* const kBackgrounds[] = {L"res\\mainWnd\\bg1.png", L"res\\mainWnd\\bg2.png",
-                                                  L"res\\mainWnd\\bg3.png", L"res\\mainWnd\\bg4.png"};
-    if (zvui::Control* root = FindControl(L"winCtn")) root->SetBkImage(kBackgrounds[page >= 0 && page < 4 ? page : 0]);
+    const PageLook look = PageLookFor(page);
+    if (zvui::Control* root = FindControl(L"winCtn")) root->SetBkImage(look.background);
     if (auto* title = Find<zvui::TabLayout>(L"titleTabLt", L"TabLayout")) {
-      if (page == 0 || page == 1) title->SelectItem(1, false);
-      if (page == 3) title->SelectItem(2, false);
+      if (look.titlePage >= 0) title->SelectItem(look.titlePage, false);
     }
-    if (zvui::Control* back = FindControl(L"backBtn")) back->SetVisible(page == 1);
-    if (zvui::Control* group = FindControl(L"titleGrpCtn")) group->SetVisible(page != 2);
+    if (zvui::Control* back = FindControl(L"backBtn")) back->SetVisible(look.backVisible);
+    if (zvui::Control* group = FindControl(L"titleGrpCtn")) group->SetVisible(look.titleButtonsVisible);
+    if (zvui::Control* logo = FindControl(L"installLogo")) logo->SetVisible(look.installLogoVisible);
     if (zvui::Control* edit = FindControl(L"installDirEdit")) edit->SetText(m_Options.dir);
+    auto* progressAnimation = Find<zvui::CSequenceLabelUI>(L"progressAnLb", L"SequenceLabel");
+    auto* finishedAnimation = Find<zvui::CSequenceLabelUI>(L"finishedLbl", L"SequenceLabel");
+    if (look.animation == PageLook::kRestartProgress && progressAnimation) progressAnimation->Restart();
+    if (look.animation == PageLook::kStopProgressRestartFinished) {
+      if (progressAnimation) progressAnimation->KillTimer(kSequenceTimerId);
+      if (finishedAnimation) finishedAnimation->Restart();
+    }
     if (page == 2) {
-      if (auto* anim = Find<zvui::CSequenceLabelUI>(L"progressAnLb", L"SequenceLabel")) anim->Restart();
       wchar_t text[64];
       std::swprintf(text, 64, L"正在安装中:%d%%，请稍候...", m_Options.progress);
       if (zvui::Control* label = FindControl(L"progressLb")) label->SetText(text);
       if (auto* bar = Find<zvui::ProgressControl>(L"installPrg", L"Progress")) bar->SetValue(m_Options.progress);
-    }
-    if (page == 3) {
-      if (auto* anim = Find<zvui::CSequenceLabelUI>(L"finishedLbl", L"SequenceLabel")) anim->Restart();
     }
     CenterWindow();
   }
@@ -118,8 +121,8 @@ class MainLayoutWindow : public CSkinFrame {
   Options m_Options;
 };
 
-// A plain light desktop behind the window, so that its shadow shows as it would on a
-// typical desktop (the bare test display is black).
+// A plain light desktop behind the window, as on a typical desktop (the bare test
+// display is black).
 HWND CreateBackdrop(HINSTANCE instance) {
   WNDCLASSW wc{};
   wc.lpfnWndProc = DefWindowProcW;
