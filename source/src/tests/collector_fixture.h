@@ -10,6 +10,7 @@
 #include "utils/text.h"
 
 #include <gtest/gtest.h>
+#include <httplib.h>
 #include <json/json.h>
 
 #include <memory>
@@ -31,6 +32,10 @@ class CollectorTest : public testing::Test {
   void SetUp() override {
     Utils::SetEnv(L"ZV_ANALYTICS_DATA_ROOT", m_Dir.path());
     ASSERT_TRUE(m_Collector.Start());
+    // One answered request: the server's accept loop is running, so a stop right after
+    // is never missed.
+    httplib::Client client("127.0.0.1", m_Collector.Port());
+    ASSERT_TRUE(client.Get("/sa/records"));
   }
   void TearDown() override {
     korvel::analytics::shutdownSharedTracker();
