@@ -49,6 +49,8 @@ class TestWindow : public SkinWindow {
   }
   void InitWindow() override {
     initialised = FindControl(L"closebtn") != nullptr;
+    // As the program's frames do: the layout draws the caption.
+    SetWindowLongW(GetHWND(), GWL_STYLE, GetWindowLongW(GetHWND(), GWL_STYLE) & ~(WS_CAPTION | WS_MAXIMIZEBOX));
     if (GetManager().FindCustomAttribute(L"showshadow") && shadow.Create(GetHWND(), &GetManager())) {
       shadow.SetSize(6);
       shadow.SetSharpness(10);
