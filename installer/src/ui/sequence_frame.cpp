@@ -18,6 +18,7 @@ int ParseDecimal(const std::wstring& text) {
 // The pattern comes from a layout: accept only literal text, "%%" and exactly one
 // integer conversion, so that a stray "%s" can never read an argument that is not there.
 bool IsSingleIntegerPattern(const std::wstring& pattern) {
+  if (pattern.find(L'\0') != std::wstring::npos) return false;
   int conversions = 0;
   for (size_t i = 0; i < pattern.size(); ++i) {
     if (pattern[i] != L'%') continue;

@@ -140,6 +140,7 @@ TEST(SequenceFrame, NamesFollowThePattern) {
     EXPECT_EQ(FormatSequenceName(c.pattern, c.index), c.expected);
   }
   EXPECT_EQ(FormatSequenceName(std::wstring(255, L'a') + L"%d", 1234).size(), 259u);
+  EXPECT_EQ(FormatSequenceName(std::wstring(L"a%d\0%", 5), 1), L"");  // a NUL hides the rest
 }
 
 TEST(SequenceFrame, EmptyPatternOrUnusablePatternDoesNotStop) {
