@@ -270,13 +270,13 @@ TEST_F(DevServerTest, BodiesWithoutContentLength) {
 }
 
 TEST_F(DevServerTest, RateLimitAndSlowHead) {
-  // 20,000 bytes at 50,000 bytes per second cannot take less than 0.35 s (the first
-  // twentieth leaves at once).
+  // 20,000 bytes at 50,000 bytes per second: the last twentieth is due 0.35 s after the
+  // first. The bound leaves room for clock granularity; without pacing it takes ~1 ms.
   auto start = Clock::now();
   auto res = client->Get(PkgPath("rate=50000").c_str(), {{"Range", "bytes=0-19999"}});
   ASSERT_TRUE(res);
   EXPECT_EQ(res->body, body.substr(0, 20000));
-  EXPECT_GE(Clock::now() - start, std::chrono::milliseconds(350));
+  EXPECT_GE(Clock::now() - start, std::chrono::milliseconds(300));
 
   start = Clock::now();
   auto head = client->Head(PkgPath("head_delay_ms=200").c_str());
