@@ -12,7 +12,7 @@ rounds=${ZV_BENCH_ROUNDS:-7}
 if [ ! -f "$native/build.ninja" ]; then
   cmake -S "$top" -B "$native" -G Ninja -DZV_SANITIZE=OFF -DCMAKE_BUILD_TYPE=Release >/dev/null
 fi
-cmake --build "$native" --target analytics_bench >/dev/null
+cmake --build "$native" --target analytics_bench tracker_bench >/dev/null
 
 rows=()
 row() {  # row <build> <sdk s> <zlib s> <body bytes> <gzip bytes>
@@ -36,3 +36,19 @@ fi
 echo "| measurement | build | SDK encoding | zlib deflate alone | ratio | target |"
 echo "|---|---|---|---|---|---|"
 printf '%s\n' "${rows[@]}"
+
+# The caller's cost of a counting tracker report (a click with its A/B label): it only
+# queues, so no state may make it wait for the network.
+echo
+echo "| counting report on the caller's thread | build | median | p99 | max | target |"
+echo "|---|---|---|---|---|---|"
+report_rows() {  # report_rows <build> < program output
+  while read -r state median p99 max; do
+    printf '| %s | %s | %s us | %s us | %s us | well under 1 ms, no network wait |\n' \
+      "${state//_/ }" "$1" "$median" "$p99" "$max"
+  done
+}
+"$native/bench/analytics/tracker_bench" 2000 2>/dev/null | report_rows native
+if [ -x "$win32/bench/analytics/tracker_bench.exe" ] && command -v wine >/dev/null; then
+  wine "$win32/bench/analytics/tracker_bench.exe" 2000 2>/dev/null | tr -d '\r' | report_rows wine
+fi
