@@ -38,5 +38,5 @@ class CSkinFrame : public zvui::SkinWindow {
 };
 
 // Style bits shared by the installer's windows.
-constexpr DWORD kFrameStyleMask = 0xFF3EFFFF;        // without WS_CAPTION's border bit and WS_MAXIMIZEBOX
-constexpr DWORD kFrameClipStyles = 0x06000000;       // WS_CLIPSIBLINGS | WS_CLIPCHILDREN
+constexpr DWORD kFrameStyleMask = 0xFF3EFFFF;   // clears WS_CAPTION and WS_MAXIMIZEBOX
+constexpr DWORD kFrameClipStyles = 0x06000000;  // WS_CLIPSIBLINGS | WS_CLIPCHILDREN
