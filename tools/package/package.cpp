@@ -1,7 +1,8 @@
 // The sample installation package: installs a small product into the folder of its
 // command line and reports on standard output with the status protocol. Switches after
 // the fixed ones (from the installer's "InstCmd" setting):
-//   -script=<file>    run that script instead of the plain installation (script.h)
+//   -script=<file>    run that script instead of the plain installation (script.h);
+//                     without it, "package-script.txt" beside the package when present
 //   -starturl=<url>   the "StartUrl=" to report
 // A command line that is not of the installer's form is refused with "Error=".
 #include "resources.h"
@@ -98,6 +99,13 @@ int wmain() {
   if (!ParseCommandLine(raw, g_Options)) {
     Sample::Line(L"Error=unexpected command line: " + raw);
     return 2;
+  }
+  if (g_Options.script.empty()) {
+    wchar_t self[MAX_PATH] = {};
+    GetModuleFileNameW(nullptr, self, MAX_PATH);
+    std::wstring beside = self;
+    beside = beside.substr(0, beside.rfind(L'\\') + 1) + L"package-script.txt";
+    if (GetFileAttributesW(beside.c_str()) != INVALID_FILE_ATTRIBUTES) g_Options.script = beside;
   }
   if (!g_Options.script.empty()) return Sample::RunScript(g_Options.script, &Install);
   return Install();

@@ -130,6 +130,11 @@ TEST_F(PackageRunner, StatusLinesFromScripts) {
   }
 }
 
+TEST_F(PackageRunner, ScriptBesideThePackage) {
+  zvtest::WriteBytes(m_PackageDir + L"\\package-script.txt", "print Message=beside\nexit 3\n");
+  EXPECT_EQ(Run(m_Package), Started({{3009, 0.0, L"beside"}, {2003, 1.0, L""}}));
+}
+
 TEST_F(PackageRunner, EachRunStartsInTheSystemCodePage) {
   const std::string utf8 = "\xe4\xb8\xad\xe6\x96\x87";  // 中文
   zvtest::EventRecorder recorder;
