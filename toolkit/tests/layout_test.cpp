@@ -221,5 +221,37 @@ TEST(Painting, DrawsImagesAtTheirPlacesAndSkipsMissingOnes) {
   EXPECT_EQ(fill->source, Rect(0, 0, 200, 10));
 }
 
+TEST(Painting, ButtonsShowTheImageOfTheirState) {
+  LoadedWindow w("mainWnd.xml");
+  Control* button = w.manager.FindControl(L"customeBtn");
+  ASSERT_NE(button, nullptr);
+  w.manager.Layout();
+  const Rect at = button->GetPos();
+  const Point inside{at.left + 5, at.top + 5};
+  auto drawn = [&]() -> const Image* {
+    zvtest::RecordingCanvas canvas;
+    w.manager.Paint(canvas, at);
+    for (const auto& op : canvas.ops)
+      if (op.kind == "image" && op.rect == Rect(at.left, at.top + 1, at.right, at.top + 17)) return op.image;
+    return nullptr;
+  };
+  auto image = [&](int n) {
+    return w.manager.Images().Get(L"res\\mainWnd\\customeBtn" + std::to_wstring(n) + L".png");
+  };
+  const Image* normal = image(1);
+  ASSERT_NE(normal, nullptr);
+  EXPECT_EQ(drawn(), normal);
+  w.manager.OnMouseMove(inside, 1);
+  EXPECT_EQ(drawn(), image(2));
+  w.manager.OnButtonDown(inside, 2);
+  EXPECT_EQ(drawn(), image(3));
+  w.manager.OnButtonUp(inside, 3);
+  w.manager.OnMouseMove(Point{1, 1}, 4);
+  EXPECT_EQ(drawn(), normal);
+  button->SetEnabled(false);
+  EXPECT_EQ(drawn(), image(4));
+  EXPECT_NE(image(2), normal);
+}
+
 }  // namespace
 }  // namespace zvui

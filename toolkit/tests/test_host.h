@@ -33,6 +33,7 @@ struct PaintOp {
   zvui::Rect source;
   zvui::Color color = 0;
   int imageWidth = 0, imageHeight = 0;
+  const zvui::Image* image = nullptr;
   std::wstring text;
   int fontSize = 0;
 };
@@ -60,6 +61,7 @@ class RecordingCanvas : public zvui::Canvas {
     op.source = draw.source;
     op.imageWidth = image.width;
     op.imageHeight = image.height;
+    op.image = &image;
     ops.push_back(op);
   }
   void DrawText(const std::wstring& text, const zvui::Rect& rect, zvui::Color color, const zvui::FontInfo& font,
