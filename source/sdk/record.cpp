@@ -2,6 +2,7 @@
 
 #include "sdk/validation.h"
 
+#include <charconv>
 #include <vector>
 
 namespace collect_sdk {
@@ -13,10 +14,17 @@ void Append(std::string& out, const char (&literal)[N]) {
   out.append(literal, N - 1);
 }
 
+void AppendInteger(std::string& out, int64_t value) {
+  char buffer[24];
+  const std::to_chars_result r = std::to_chars(buffer, buffer + sizeof buffer, value);
+  out.append(buffer, r.ptr);
+}
+
 std::string CheckProperties(const ObjectNode& properties) {
   for (const auto& [key, value] : properties.Members()) {
     std::string problem = CheckVariableName("Property Key", key);
     if (!problem.empty()) return problem;
+    if (key[0] != '$') continue;
     if (key == "$time" && value.kind() != ValueNode::Kind::DateTime) {
       return "The property '$time' should be DateTime type.";
     }
@@ -72,51 +80,25 @@ bool BuildRecord(const RecordInput& input, const RecordContext& context, std::st
   const ObjectNode& base = isEvent && context.superProperties ? *context.superProperties : empty;
   const ObjectNode& given = input.properties;
 
-  int64_t timeMs = context.nowMs;
-  const ValueNode* time = given.Find("$time");
-  if (!time) time = base.Find("$time");
-  if (time && time->kind() == ValueNode::Kind::DateTime) {
-    timeMs = time->integer() * 1000 + time->milliseconds();
-  }
-  const ValueNode* project = given.Find("$project");
-  if (!project) project = base.Find("$project");
-  if (project && project->kind() != ValueNode::Kind::String) project = nullptr;
-
-  // Members of base and given in key order, given winning, without "$time" and
-  // "$project"; "$is_login_id" joins in its place when the id is a login id.
   static const std::string kLoginKey = "$is_login_id";
   static const std::string kTimeKey = "$time";
   static const std::string kProjectKey = "$project";
   static const ValueNode kTrue = ValueNode::MakeBool(true);
-  struct Member {
-    const std::string* key;
-    const ValueNode* value;
-    const std::string* fragment;  // the member already written, for super properties
-  };
-  const std::vector<std::string>* fragments =
-      context.superFragments && context.superFragments->size() == base.Size()
-          ? context.superFragments
-          : nullptr;
-  std::vector<Member> members;
-  members.reserve(base.Size() + given.Size() + 1);
-  auto b = base.Members().begin(), bEnd = base.Members().end();
-  auto g = given.Members().begin(), gEnd = given.Members().end();
-  size_t bIndex = 0;
-  while (b != bEnd || g != gEnd) {
-    if (g == gEnd || (b != bEnd && b->first < g->first)) {
-      members.push_back({&b->first, &b->second, fragments ? &(*fragments)[bIndex] : nullptr});
-      ++b, ++bIndex;
-    } else {
-      if (b != bEnd && b->first == g->first) ++b, ++bIndex;
-      members.push_back({&g->first, &g->second, nullptr});
-      ++g;
-    }
+
+  int64_t timeMs = context.nowMs;
+  const ValueNode* time = given.Find(kTimeKey);
+  if (!time) time = base.Find(kTimeKey);
+  if (time && time->kind() == ValueNode::Kind::DateTime) {
+    timeMs = time->integer() * 1000 + time->milliseconds();
   }
+  const ValueNode* project = given.Find(kProjectKey);
+  if (!project) project = base.Find(kProjectKey);
+  if (project && project->kind() != ValueNode::Kind::String) project = nullptr;
 
   json.clear();
-  json.reserve(256 + 32 * members.size());
+  json.reserve(256 + 40 * (base.Size() + given.Size()));
   Append(json, "{\"_track_id\":");
-  json += std::to_string(MakeTrackId(context.random1, context.random2, context.nowMs));
+  AppendInteger(json, MakeTrackId(context.random1, context.random2, context.nowMs));
   Append(json, ",\"distinct_id\":");
   WriteJsonString(json, input.distinctId);
   if (isEvent) {
@@ -132,35 +114,61 @@ bool BuildRecord(const RecordInput& input, const RecordContext& context, std::st
     Append(json, ",\"project\":");
     project->WriteJson(json);
   }
+
+  // The members of base and given in key order, given winning, without "$time" and
+  // "$project"; "$is_login_id" joins in its place when the id is a login id. Super
+  // properties come already written when the caller keeps them so.
   Append(json, ",\"properties\":{");
+  const std::vector<std::string>* fragments =
+      context.superFragments && context.superFragments->size() == base.Size()
+          ? context.superFragments
+          : nullptr;
   bool first = true;
   bool loginWritten = !context.isLoginId;
-  auto writeMember = [&](const std::string& key, const ValueNode& value) {
+  auto writeMember = [&](const std::string& key, const ValueNode& value,
+                         const std::string* fragment) {
+    if (!loginWritten && kLoginKey <= key) {
+      loginWritten = true;
+      if (!first) json += ',';
+      first = false;
+      WriteJsonString(json, kLoginKey);
+      json += ':';
+      kTrue.WriteJson(json);
+      if (key == kLoginKey) return;
+    }
+    if (key[0] == '$' && (key == kTimeKey || key == kProjectKey)) return;
     if (!first) json += ',';
     first = false;
+    if (fragment) {
+      json += *fragment;
+      return;
+    }
     WriteJsonString(json, key);
     json += ':';
     value.WriteJson(json);
   };
-  for (const Member& m : members) {
-    const std::string& key = *m.key;
-    if (!loginWritten && kLoginKey <= key) {
-      writeMember(kLoginKey, kTrue);
-      loginWritten = true;
-      if (key == kLoginKey) continue;
-    }
-    if (key[0] == '$' && (key == kTimeKey || key == kProjectKey)) continue;
-    if (m.fragment) {
-      if (!first) json += ',';
-      first = false;
-      json += *m.fragment;
+  auto b = base.Members().begin(), bEnd = base.Members().end();
+  auto g = given.Members().begin(), gEnd = given.Members().end();
+  size_t bIndex = 0;
+  while (b != bEnd || g != gEnd) {
+    const int order = g == gEnd ? -1 : b == bEnd ? 1 : b->first.compare(g->first);
+    if (order < 0) {
+      writeMember(b->first, b->second, fragments ? &(*fragments)[bIndex] : nullptr);
+      ++b, ++bIndex;
     } else {
-      writeMember(key, *m.value);
+      if (order == 0) ++b, ++bIndex;
+      writeMember(g->first, g->second, nullptr);
+      ++g;
     }
   }
-  if (!loginWritten) writeMember(kLoginKey, kTrue);
+  if (!loginWritten) {
+    if (!first) json += ',';
+    WriteJsonString(json, kLoginKey);
+    json += ':';
+    kTrue.WriteJson(json);
+  }
   Append(json, "},\"time\":");
-  json += std::to_string(timeMs);
+  AppendInteger(json, timeMs);
   Append(json, ",\"type\":");
   WriteJsonString(json, input.type);
   json += '}';

@@ -61,21 +61,23 @@ std::string CheckStringValue(const std::string& key, const std::string& value) {
   return {};
 }
 
-std::string CheckVariableName(const std::string& what, const std::string& name) {
+std::string CheckVariableName(const char* what, const std::string& name) {
   if (name.empty() || name.size() > kMaxKeyBytes) {
-    return "The " + what + " is empty or too long, max length is 100";
+    return std::string("The ") + what + " is empty or too long, max length is 100";
   }
   for (size_t i = 0; i < name.size(); ++i) {
     const unsigned char c = static_cast<unsigned char>(name[i]);
     const bool ok = IsAsciiLetter(c) || c == '$' || c == '_' || (i > 0 && c >= '0' && c <= '9');
-    if (!ok) return "The " + what + " need to be a valid variable name.";
+    if (!ok) return std::string("The ") + what + " need to be a valid variable name.";
   }
   return {};
 }
 
-std::string CheckId(const std::string& what, const std::string& id) {
-  if (id.empty()) return "The " + what + " is empty.";
-  if (id.size() > kMaxIdBytes) return "The " + what + " is too long, max length is 255.";
+std::string CheckId(const char* what, const std::string& id) {
+  if (id.empty()) return std::string("The ") + what + " is empty.";
+  if (id.size() > kMaxIdBytes) {
+    return std::string("The ") + what + " is too long, max length is 255.";
+  }
   return {};
 }
 

@@ -19,10 +19,10 @@ std::string CheckStringValue(const std::string& key, const std::string& value);
 // Empty when name is 1 to 100 bytes, starts with a letter, "$" or "_" and continues with
 // letters, digits, "$" or "_"; otherwise the message ("what" is "Property Key" or
 // "Event Name").
-std::string CheckVariableName(const std::string& what, const std::string& name);
+std::string CheckVariableName(const char* what, const std::string& name);
 
 // Empty when id is 1 to 255 bytes ("what" is "Distinct ID" or "Original ID").
-std::string CheckId(const std::string& what, const std::string& id);
+std::string CheckId(const char* what, const std::string& id);
 
 // Writes one message line to standard error.
 void ReportError(const std::string& message);

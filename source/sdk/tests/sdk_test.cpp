@@ -228,6 +228,44 @@ TEST(Record, TrackRecordFieldByField) {
                 std::to_string(at * 1000 + 250) + ",\"type\":\"track\"}");
 }
 
+TEST(Record, LoginFlagJoinsThePropertiesInKeyOrder) {
+  ObjectNode super;
+  super.Set("$a", ValueNode::MakeInteger(1));
+  super.Set("z", ValueNode::MakeInteger(2));
+  const std::vector<std::string> fragments = WriteMembers(super);
+  struct Case {
+    const char* name;
+    const ObjectNode* super;
+    std::vector<std::pair<std::string, ValueNode>> given;
+    std::string properties;
+  } cases[] = {
+      {"alone", nullptr, {}, "{\"$is_login_id\":true}"},
+      {"last", nullptr, {{"$a", ValueNode::MakeInteger(1)}}, "{\"$a\":1,\"$is_login_id\":true}"},
+      {"between super", &super, {}, "{\"$a\":1,\"$is_login_id\":true,\"z\":2}"},
+      {"given false is overridden", &super, {{"$is_login_id", ValueNode::MakeBool(false)}},
+       "{\"$a\":1,\"$is_login_id\":true,\"z\":2}"},
+      {"after removed $time", nullptr,
+       {{"$time", ValueNode::MakeDateTime(1, 0)}, {"$project", ValueNode::MakeString("p")}},
+       "{\"$is_login_id\":true}"},
+      {"given wins over super", &super, {{"z", ValueNode::MakeString("g")}},
+       "{\"$a\":1,\"$is_login_id\":true,\"z\":\"g\"}"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RecordInput input;
+    input.type = "track";
+    input.eventName = "E";
+    input.distinctId = "d";
+    for (const auto& [key, value] : c.given) input.properties.Set(key, value);
+    RecordContext context = Context(c.super, true);
+    if (c.super) context.superFragments = &fragments;
+    std::string json, error;
+    ASSERT_TRUE(BuildRecord(input, context, json, error)) << error;
+    const size_t at = json.find("\"properties\":") + 13;
+    EXPECT_EQ(json.substr(at, json.find(",\"time\":") - at), c.properties);
+  }
+}
+
 TEST(Record, SignUpAndProfileRecords) {
   ObjectNode super;
   super.Set("s", ValueNode::MakeInteger(1));
