@@ -8,8 +8,10 @@
 #include "src/kv_system.h"
 #include "utils/profile.h"
 
+#include <atomic>
 #include <functional>
 #include <regex>
+#include <thread>
 
 using namespace korvel::analytics;
 
@@ -523,6 +525,55 @@ TEST_F(Tracker, LogFileKeepsTrackedRecordsAndTheWrapperHidesIt) {
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_EQ(std::get<1>(lines[0]), "Click");
   EXPECT_EQ(kvtest::parseJson(std::get<2>(lines[0]))["kv_name"].asString(), "logged");
+}
+
+}  // namespace
+
+namespace {
+
+// Reports from several threads while the tracker is shut down: a report holds the
+// tracker it took, flushes on their own threads finish before it is freed, and reports
+// after the shutdown find no tracker. The sanitizers of the native build watch this.
+TEST_F(Tracker, ShutdownWhileOtherThreadsReport) {
+  createSharedTracker(config());
+  std::atomic<int> made{0};
+  std::vector<std::thread> reporters;
+  for (int t = 0; t < 4; ++t) {
+    reporters.emplace_back([&made, t] {
+      KvEventTask task;
+      task.name = "worker " + std::to_string(t);
+      for (int i = 0; i < 200; ++i) {
+        const auto tracker = getSharedTracker();
+        if (!tracker) break;
+        KvContextProperties context;
+        context.setProperty("kvc_ab", "IN", {KvEventType::Task});
+        tracker->trackTask(task, context);
+        if (i % 50 == 0) tracker->trackCrash("c");
+        ++made;
+      }
+    });
+  }
+  while (made < 100) std::this_thread::yield();
+  shutdownSharedTracker();
+  for (auto& r : reporters) r.join();
+  EXPECT_EQ(getSharedTracker(), nullptr);
+  EXPECT_GE(made.load(), 100);
+  EXPECT_LE(records().size(), static_cast<size_t>(made.load()) * 2);
+}
+
+TEST(DataRoot, OverrideOrTheSystemFolder) {
+  const std::wstring saved = Utils::GetEnv(L"ZV_ANALYTICS_DATA_ROOT");
+  Utils::SetEnv(L"ZV_ANALYTICS_DATA_ROOT", L"");
+#ifdef _WIN32
+  // The short form of the local application data folder, which exists.
+  const std::string root = kvsys::DataRoot();
+  EXPECT_FALSE(root.empty());
+  EXPECT_TRUE(kvsys::DirectoryExists(root)) << root;
+  EXPECT_EQ(root.find(' '), std::string::npos) << root;
+#endif
+  Utils::SetEnv(L"ZV_ANALYTICS_DATA_ROOT", L"/elsewhere");
+  EXPECT_EQ(kvsys::DataRoot(), "/elsewhere");
+  Utils::SetEnv(L"ZV_ANALYTICS_DATA_ROOT", saved);
 }
 
 }  // namespace
