@@ -12,11 +12,11 @@ zv_wine_env() {
 }
 
 zv_wine_prefix() {
-  [ -f "$WINEPREFIX/.zv-ready" ] && return 0
+  [ -f "$WINEPREFIX/.zv-ready-2" ] && return 0
   mkdir -p "$(dirname "$WINEPREFIX")"
   (
     flock 9
-    [ -f "$WINEPREFIX/.zv-ready" ] && exit 0
+    [ -f "$WINEPREFIX/.zv-ready-2" ] && exit 0
     echo "[wine] creating the test prefix $WINEPREFIX" >&2
     rm -rf "$WINEPREFIX"
     DISPLAY= wineboot -i >/dev/null 2>&1
@@ -26,8 +26,10 @@ zv_wine_prefix() {
     done
     # A crashing test must fail, not wait for someone to close a crash dialog.
     wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f >/dev/null 2>&1
+    # Xvfb has no window manager: managed windows make Wine wait 2 s on every hide.
+    wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f >/dev/null 2>&1
     wineserver -w
-    touch "$WINEPREFIX/.zv-ready"
+    touch "$WINEPREFIX/.zv-ready-2"
   ) 9>"$WINEPREFIX.lock"
 }
 
