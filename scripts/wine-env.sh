@@ -18,6 +18,7 @@ zv_wine_prefix() {
     flock 9
     [ -f "$WINEPREFIX/.zv-ready-2" ] && exit 0
     echo "[wine] creating the test prefix $WINEPREFIX" >&2
+    wineserver -k 2>/dev/null || true
     rm -rf "$WINEPREFIX"
     DISPLAY= wineboot -i >/dev/null 2>&1
     # The skin asks for 微软雅黑; a Windows machine has it, the prefix gets WenQuanYi.
