@@ -99,19 +99,24 @@ bool EncodeBatchBody(const std::vector<std::string>& records, std::string& body,
   // "=" padding change.
   static const char kAlphabet[] =
       "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  body.clear();
-  body.reserve(20 + (compressed.size() + 2) / 3 * 4 * 5 / 4);
-  body += "data_list=";
-  const auto put = [&body](unsigned sextet) {
+  static constexpr char kPrefix[] = "data_list=";
+  static constexpr char kSuffix[] = "&gzip=1";
+  // Written through a pointer into room for the worst case (every character escaped),
+  // then cut to size: this runs over every byte that is posted.
+  body.resize(sizeof kPrefix - 1 + (compressed.size() + 2) / 3 * 4 * 3 + sizeof kSuffix - 1);
+  char* out = &body[0];
+  for (const char* c = kPrefix; *c; ++c) *out++ = *c;
+  const auto put = [&out](unsigned sextet) {
     const char c = kAlphabet[sextet & 63];
     if (c == '+') {
-      body += "%2B";
+      *out++ = '%', *out++ = '2', *out++ = 'B';
     } else if (c == '/') {
-      body += "%2F";
+      *out++ = '%', *out++ = '2', *out++ = 'F';
     } else {
-      body += c;
+      *out++ = c;
     }
   };
+  const auto pad = [&out] { *out++ = '%', *out++ = '3', *out++ = 'D'; };
   const auto byte = [&](size_t k) { return static_cast<unsigned char>(compressed[k]); };
   size_t i = 0;
   for (; i + 3 <= compressed.size(); i += 3) {
@@ -126,15 +131,17 @@ bool EncodeBatchBody(const std::vector<std::string>& records, std::string& body,
     const unsigned v = byte(i) << 16;
     put(v >> 18);
     put(v >> 12);
-    body += "%3D%3D";
+    pad();
+    pad();
   } else if (rest == 2) {
     const unsigned v = (byte(i) << 16) | (byte(i + 1) << 8);
     put(v >> 18);
     put(v >> 12);
     put(v >> 6);
-    body += "%3D";
+    pad();
   }
-  body += "&gzip=1";
+  for (const char* c = kSuffix; *c; ++c) *out++ = *c;
+  body.resize(static_cast<size_t>(out - body.data()));
   return true;
 }
 
