@@ -253,5 +253,62 @@ TEST(Painting, ButtonsShowTheImageOfTheirState) {
   EXPECT_NE(image(2), normal);
 }
 
+TEST(Markup, AsksTheFactoryForUnknownElementsAndRejectsNonLayouts) {
+  const std::string layout = R"(<?xml version="1.0" encoding="utf-8"?>
+<Window size="300,200" caption="0,0,0,30" sizebox="1,2,3,4" mininfo="100,50" Custom="Value">
+  <Font id="3" name="微软雅黑" size="12" bold="true" underline="true" />
+  <Default name="Button" value="height=&quot;22&quot; textcolor=&quot;#FF112233&quot;" />
+  <VerticalLayout name="root" inset="1,2,3,4">
+    <Button name="plain" />
+    <Button name="own" height="30" />
+    <Fancy name="fancy" width="40" />
+    <Declined name="gone"><Button name="inner" /></Declined>
+  </VerticalLayout>
+</Window>)";
+  ControlManager manager;
+  std::vector<std::wstring> asked;
+  auto factory = [&](const std::wstring& name) -> Control* {
+    asked.push_back(name);
+    return name == L"Fancy" ? new LabelControl : nullptr;
+  };
+  std::wstring error;
+  auto root = LoadMarkup(layout, manager, factory, &error);
+  ASSERT_NE(root, nullptr) << Utils::WideToUtf8(error);
+  manager.SetClientSize(manager.Window().size);
+  manager.AttachRoot(std::move(root));
+  EXPECT_EQ(asked, (std::vector<std::wstring>{L"Fancy", L"Declined"}));
+  EXPECT_NE(manager.FindControl(L"fancy"), nullptr);
+  EXPECT_EQ(manager.FindControl(L"gone"), nullptr);
+  EXPECT_EQ(manager.FindControl(L"inner"), nullptr);
+  EXPECT_EQ(manager.Window().sizeBox, Rect(1, 2, 3, 4));
+  EXPECT_EQ(manager.Window().minInfo, (Size{100, 50}));
+  EXPECT_EQ(manager.GetCustomAttribute(L"custom"), L"Value");
+  EXPECT_TRUE(manager.GetFont(3).bold);
+  EXPECT_TRUE(manager.GetFont(3).underline);
+  // Defaults apply first; the element's own attributes win.
+  auto* plain = static_cast<ButtonControl*>(manager.FindControl(L"plain")->GetInterface(L"Button"));
+  EXPECT_EQ(plain->GetFixedHeight(), 22);
+  EXPECT_EQ(plain->GetTextColor(), 0xFF112233u);
+  EXPECT_EQ(manager.FindControl(L"own")->GetFixedHeight(), 30);
+  EXPECT_EQ(manager.FindControl(L"plain")->GetPos(), Rect(1, 2, 297, 24));
+
+  struct Bad {
+    const char* what;
+    std::string xml;
+  } bad[] = {
+      {"not XML", "<Window><VerticalLayout>"},
+      {"other root", "<Layout><VerticalLayout/></Layout>"},
+      {"no root control", "<Window size=\"1,1\"><Font id=\"0\" size=\"12\"/></Window>"},
+      {"empty", ""},
+  };
+  for (const auto& b : bad) {
+    SCOPED_TRACE(b.what);
+    ControlManager other;
+    std::wstring message;
+    EXPECT_EQ(LoadMarkup(b.xml, other, nullptr, &message), nullptr);
+    EXPECT_FALSE(message.empty());
+  }
+}
+
 }  // namespace
 }  // namespace zvui
