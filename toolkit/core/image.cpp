@@ -100,6 +100,8 @@ bool DecodeImage(const void* data, size_t size, Image* out, bool hasMask, Color 
   unsigned char* rgba =
       stbi_load_from_memory(static_cast<const stbi_uc*>(data), static_cast<int>(size), &w, &h, &n, 4);
   if (!rgba) return false;
+  static uint64_t nextSerial = 0;  // UI thread only
+  out->serial = ++nextSerial;
   out->width = w;
   out->height = h;
   out->hasAlpha = false;

@@ -36,6 +36,7 @@ struct ImageAttr {
 bool ParseImageAttr(const std::wstring& text, ImageAttr* out);
 
 struct Image {
+  uint64_t serial = 0;             // unique per decoded image, for native caches
   int width = 0;
   int height = 0;
   bool hasAlpha = false;           // some pixel is not fully opaque

@@ -29,7 +29,7 @@ class GdiResources {
 
  private:
   std::map<std::tuple<std::wstring, int, bool, bool, bool>, HFONT> m_Fonts;
-  std::map<const Image*, HBITMAP> m_Bitmaps;
+  std::map<uint64_t, HBITMAP> m_Bitmaps;  // by image serial: addresses may be reused
 };
 
 // A 32-bit top-down DIB section with its memory DC, reused between paints.

@@ -27,7 +27,7 @@ HBITMAP CreateDib(HDC dc, int width, int height, uint32_t** pixels) {
 
 GdiResources::~GdiResources() {
   for (auto& [key, font] : m_Fonts) DeleteObject(font);
-  for (auto& [image, bmp] : m_Bitmaps) DeleteObject(bmp);
+  for (auto& [serial, bmp] : m_Bitmaps) DeleteObject(bmp);
 }
 
 HFONT GdiResources::Font(const FontInfo& font) {
@@ -44,12 +44,12 @@ HFONT GdiResources::Font(const FontInfo& font) {
 }
 
 HBITMAP GdiResources::Bitmap(const Image& image) {
-  auto it = m_Bitmaps.find(&image);
+  auto it = m_Bitmaps.find(image.serial);
   if (it != m_Bitmaps.end()) return it->second;
   uint32_t* pixels = nullptr;
   HBITMAP bmp = CreateDib(nullptr, image.width, image.height, &pixels);
   if (bmp && pixels) std::copy(image.pixels.begin(), image.pixels.end(), pixels);
-  m_Bitmaps[&image] = bmp;
+  m_Bitmaps[image.serial] = bmp;
   return bmp;
 }
 
