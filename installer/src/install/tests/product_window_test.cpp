@@ -28,7 +28,7 @@ TEST(SampleProduct, InstalledProgramOpensItsWindow) {
   ASSERT_TRUE(CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
                              &process));
   HWND window = nullptr;
-  for (int i = 0; i < 200 && !window; ++i) {  // at most 10 s
+  for (int i = 0; i < 600 && !window; ++i) {  // at most 30 s: a loaded machine starts GUI programs slowly
     window = FindWindowW(L"ZelvanSampleProduct", L"ZelvanPDF编辑器");
     if (!window) Sleep(50);
   }
