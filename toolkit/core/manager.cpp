@@ -139,6 +139,7 @@ Event MakeEvent(EventType type, Control* sender, Point pt, uint32_t time) {
 
 void ControlManager::OnMouseMove(Point pt, uint32_t time) {
   Layout();
+  m_LastMouse = pt;
   if (m_Pushed) {
     Event e = MakeEvent(EventType::MouseMove, m_Pushed, pt, time);
     m_Pushed->DoEvent(e);
@@ -175,6 +176,7 @@ void ControlManager::OnMouseLeave() {
 
 void ControlManager::OnButtonDown(Point pt, uint32_t time) {
   Layout();
+  m_LastMouse = pt;
   Control* hit = FindControlAt(pt);
   if (!hit || !hit->IsMouseEnabled() || !hit->IsEnabled()) return;
   if (hit->IsKeyboardEnabled() && hit->GetInterface(L"Edit")) SetFocus(hit);
@@ -185,6 +187,7 @@ void ControlManager::OnButtonDown(Point pt, uint32_t time) {
 }
 
 void ControlManager::OnButtonUp(Point pt, uint32_t time) {
+  m_LastMouse = pt;
   Control* pushed = m_Pushed;
   m_Pushed = nullptr;
   if (m_Host) m_Host->CaptureMouse(false);
@@ -195,6 +198,7 @@ void ControlManager::OnButtonUp(Point pt, uint32_t time) {
 
 void ControlManager::OnDoubleClick(Point pt, uint32_t time) {
   Layout();
+  m_LastMouse = pt;
   Control* hit = FindControlAt(pt);
   if (!hit || !hit->IsMouseEnabled() || !hit->IsEnabled()) return;
   m_Pushed = hit;
@@ -251,6 +255,7 @@ void ControlManager::SendNotify(Control* sender, const std::wstring& type, uintp
   msg.sender = sender;
   msg.wParam = wParam;
   msg.lParam = lParam;
+  msg.pt = m_LastMouse;
   SendNotify(msg, async);
 }
 

@@ -123,7 +123,8 @@ class ControlManager {
   // Notifications. Listeners receive them in the order added.
   void AddNotifier(NotifyListener* listener);
   void RemoveNotifier(NotifyListener* listener);
-  // Sends at once (handled before the call returns) or queued for DispatchQueued.
+  // Sends at once (handled before the call returns) or queued for DispatchQueued. The
+  // message carries the time and the point of the last mouse event.
   void SendNotify(Control* sender, const std::wstring& type, uintptr_t wParam = 0, intptr_t lParam = 0,
                   bool async = false);
   void SendNotify(NotifyMsg& msg, bool async = false);
@@ -160,6 +161,7 @@ class ControlManager {
   Control* m_Hot = nullptr;
   Control* m_Pushed = nullptr;
   Control* m_Focus = nullptr;
+  Point m_LastMouse;  // where the last mouse event happened, for notifications
   std::vector<NotifyListener*> m_Notifiers;
   std::deque<NotifyMsg> m_Queue;
   std::map<uintptr_t, TimerEntry> m_Timers;

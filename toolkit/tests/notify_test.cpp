@@ -19,8 +19,10 @@ struct Recorder : NotifyListener {
   void Notify(NotifyMsg& msg) override {
     log.push_back(Utils::WideToUtf8(msg.type) + ":" + Utils::WideToUtf8(msg.sender ? msg.sender->GetName() : L"") +
                   ":" + std::to_string(msg.wParam));
+    last = msg;
   }
   std::vector<std::string> log;
+  NotifyMsg last;
 };
 
 // A small window: a check box, a button and a tab layout with two pages.
@@ -71,6 +73,9 @@ TEST(Notify, ClickOnCheckBoxTogglesThenClicks) {
   f.Click(Point{10, 10}, Point{12, 12});
   EXPECT_FALSE(cb->IsSelected());
   EXPECT_EQ(f.recorder.log, (std::vector<std::string>{"selectchanged:cb:0", "click:cb:0"}));
+  EXPECT_EQ(f.recorder.last.pt.x, 12);  // where the button was released
+  EXPECT_EQ(f.recorder.last.pt.y, 12);
+  EXPECT_EQ(f.recorder.last.timestamp, 1000u);  // the host's clock
   f.recorder.log.clear();
   f.Click(Point{10, 10}, Point{10, 10});
   EXPECT_TRUE(cb->IsSelected());
