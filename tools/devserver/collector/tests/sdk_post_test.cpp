@@ -273,6 +273,26 @@ TEST_F(SdkPost, StagingCarriesRecordsToTheNextRun) {
   Sdk::Close();
 }
 
+TEST_F(SdkPost, CloseDuringAFlushStagesWhatIsLeft) {
+  zvtest::TempDir dir(L"sdkclose");
+  const std::string folder = Utils::WideToUtf8(dir.path());
+  Init(folder);
+  TrackNumbered(0, 90);
+  server.collector().SetStallMs(300);
+  bool flushed = true;
+  std::thread flusher([&] { flushed = Sdk::Flush(); });
+  while (server.collector().PostCount() == 0) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  // Close waits for the batch being posted, then the flush stops.
+  Sdk::Close();
+  flusher.join();
+  EXPECT_FALSE(flushed);
+  EXPECT_EQ(server.collector().PostCount(), 1u);
+  EXPECT_EQ(server.collector().Store().Count(), 30u);
+  EXPECT_EQ(collect_sdk::ReadStagedRecords(collect_sdk::StagingFilePath(folder)).size(), 60u);
+}
+
 TEST_F(SdkPost, TrackingFromSeveralThreadsWhileFlushing) {
   Init();
   std::vector<std::thread> producers;
