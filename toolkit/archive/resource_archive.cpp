@@ -123,7 +123,8 @@ bool ResourceArchive::Open(const void* data, size_t size) {
       break;
     }
     m_Names.push_back(name);
-    m_Entries[NormalizeName(name)] = std::string(reinterpret_cast<const char*>(outBuffer) + offset, processed);
+    m_Entries[NormalizeName(name)] =
+        processed ? std::string(reinterpret_cast<const char*>(outBuffer) + offset, processed) : std::string();
   }
   ISzAlloc_Free(&allocMain, outBuffer);
   SzArEx_Free(&db, &allocMain);

@@ -56,6 +56,36 @@ TEST_F(SkinArchiveTest, UnpacksEveryFileWholly) {
   EXPECT_EQ(png->substr(1, 3), "PNG");
 }
 
+#ifdef ZV_FIXTURE_ARCHIVE
+TEST(ResourceArchive, KeepsEmptyFilesAndSkipsFolders) {
+  ResourceArchive archive;
+  ASSERT_TRUE(archive.OpenFile(Utils::Utf8ToWide(ZV_FIXTURE_ARCHIVE)));
+  EXPECT_EQ(archive.Count(), 3u);
+  struct Case {
+    const wchar_t* name;
+    const char* content;  // null: not found
+  } cases[] = {
+      {L"empty.txt", ""},
+      {L"DIR\\sub\\file.BIN", "abc"},
+      {L"子目录/名字.txt", "中文"},
+      {L"子目录\\名字.TXT", "中文"},
+      {L"dir", nullptr},
+      {L"dir/Sub", nullptr},
+      {L"子目录", nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(Utils::WideToUtf8(c.name));
+    const std::string* found = archive.Find(c.name);
+    if (!c.content) {
+      EXPECT_EQ(found, nullptr);
+      continue;
+    }
+    ASSERT_NE(found, nullptr);
+    EXPECT_EQ(*found, c.content);
+  }
+}
+#endif
+
 TEST(ResourceArchive, RejectsDataThatIsNoArchive) {
   std::string bytes;
   ResourceArchive full;
