@@ -91,8 +91,8 @@ class Control {
   virtual void SetManager(ControlManager* manager, Control* parent);
   // Called once for every control after the tree is built and attached.
   virtual void DoInit() {}
-  // The control at a point (absolute coordinates), deepest first; null when the point
-  // is outside, the control is hidden, or (mouseOnly) it does not take the mouse.
+  // The deepest visible control at a point (client coordinates), later siblings first;
+  // null when the point is outside or the control is hidden.
   virtual Control* FindControlAt(Point pt);
   virtual Control* FindControlByName(const std::wstring& name);
   // Calls fn for this control and every descendant, parents first.

@@ -11,13 +11,17 @@ namespace {
 // Control timer keys start above the ids that window code uses with the system's
 // timers directly, so the two never meet in WM_TIMER.
 constexpr uintptr_t kFirstTimerKey = 0x1000;
-}  // namespace
 
-Size ManagerHost::MeasureText(const std::wstring& text, const FontInfo& font, unsigned, int) {
-  // Without a window system: CJK characters take a square, others half of one.
+// Without a window system: CJK characters take a square, others half of one.
+Size EstimateTextExtent(const std::wstring& text, const FontInfo& font) {
   int cx = 0;
   for (wchar_t c : text) cx += c >= 0x2E80 ? font.size : font.size / 2;
   return Size{cx, font.size};
+}
+}  // namespace
+
+Size ManagerHost::MeasureText(const std::wstring& text, const FontInfo& font, unsigned, int) {
+  return EstimateTextExtent(text, font);
 }
 
 ControlManager::ControlManager() : m_NextTimerKey(kFirstTimerKey) {
@@ -83,13 +87,7 @@ const FontInfo& ControlManager::GetFont(int id) const {
 
 Size ControlManager::MeasureText(const std::wstring& text, int fontId, unsigned style, int maxWidth) {
   if (m_Host) return m_Host->MeasureText(text, GetFont(fontId), style, maxWidth);
-  struct Plain : ManagerHost {
-    void InvalidateRect(const Rect&) override {}
-    bool StartTimer(uintptr_t, unsigned) override { return false; }
-    void StopTimer(uintptr_t) override {}
-    void WakeForQueuedNotify() override {}
-  } plain;
-  return plain.MeasureText(text, GetFont(fontId), style, maxWidth);
+  return EstimateTextExtent(text, GetFont(fontId));
 }
 
 void ControlManager::SetClientSize(Size size) {

@@ -107,7 +107,8 @@ class ControlManager {
   void Invalidate(const Rect& rect);
   void Paint(Canvas& canvas, const Rect& paintRect);
 
-  // Input, in client coordinates. Returns true when a control took the event.
+  // Input, in client coordinates. The key handlers return true when a focused control
+  // took the key.
   void OnMouseMove(Point pt, uint32_t time);
   void OnMouseLeave();
   void OnButtonDown(Point pt, uint32_t time);
