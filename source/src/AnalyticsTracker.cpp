@@ -6,7 +6,7 @@
 
 namespace korvel::analytics {
 
-std::shared_ptr<AnalyticsTracker> sharedTracker;
+std::shared_ptr<AnalyticsTracker>& sharedTracker = *new std::shared_ptr<AnalyticsTracker>();
 
 AnalyticsTrackerWrapper::~AnalyticsTrackerWrapper() { delete m_Impl; }
 

@@ -103,8 +103,10 @@ class AnalyticsTrackerWrapper : public AnalyticsTracker {
 
 // The one tracker of the process; empty before createSharedTracker and after
 // shutdownSharedTracker. Read and written only through the functions below, which
-// are safe to call from any thread.
-extern std::shared_ptr<AnalyticsTracker> sharedTracker;
+// are safe to call from any thread. The pointer itself is never destroyed: a tracker
+// that is not shut down lives until the process ends, and no flush runs during the
+// process's static destruction.
+extern std::shared_ptr<AnalyticsTracker>& sharedTracker;
 
 // Builds and starts a tracker and publishes it, also when its start failed part-way
 // (its reports then do what they still can). A tracker held before is shut down first.
