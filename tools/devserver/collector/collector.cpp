@@ -233,12 +233,23 @@ std::string Collector::LastContentType() const {
 class ServerThread {
  public:
   explicit ServerThread(httplib::Server& server)
-      : m_thread([&server] { server.listen_after_bind(); }) {}
+      : m_server(server), m_thread([this] {
+          m_server.listen_after_bind();
+          m_finished = true;
+        }) {}
   ~ServerThread() {
+    // The library's stop() acts only once its loop runs, and the loop may be just
+    // starting: ask until the loop has ended.
+    while (!m_finished) {
+      m_server.stop();
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
     if (m_thread.joinable()) m_thread.join();
   }
 
  private:
+  httplib::Server& m_server;
+  std::atomic<bool> m_finished{false};
   std::thread m_thread;
 };
 
