@@ -244,6 +244,10 @@ TEST_F(SkinWindowTest, ModalLoopDisablesTheOwnerUntilTheDialogIsGone) {
   GetWindowRect(dialog, &d);
   EXPECT_EQ(d.right - d.left, 360);
   EXPECT_EQ(d.bottom - d.top, 170);
+  RECT client;  // a framed style still gives the whole window to the layout
+  GetClientRect(dialog, &client);
+  EXPECT_EQ(client.right, 360);
+  EXPECT_EQ(client.bottom, 170);
   EXPECT_EQ(d.left - o.left, (600 - 360) / 2);  // centred over the owner
   EXPECT_EQ(d.top - o.top, (400 - 170) / 2);
 

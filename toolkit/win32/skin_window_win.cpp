@@ -263,7 +263,7 @@ LRESULT SkinWindow::OnCreate() {
   m_Manager.AddNotifier(this);
   const Size size = m_Manager.Window().size;
   if (size.cx > 0 && size.cy > 0) {
-    SetWindowPos(m_Wnd, nullptr, 0, 0, size.cx, size.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    SetWindowPos(m_Wnd, nullptr, 0, 0, size.cx, size.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
   }
   RECT rc;
   GetClientRect(m_Wnd, &rc);
@@ -383,9 +383,9 @@ LRESULT SkinWindow::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
       if (!IsIconic(wnd)) return wParam == 0 ? TRUE : FALSE;
       break;
     case WM_NCCALCSIZE:
-      // The whole window is client area: the layout draws its own frame.
-      if (wParam) return 0;
-      break;
+      // The whole window is client area: the layout draws its own frame. Left alone,
+      // the proposed rectangle is the window's own.
+      return 0;
     case WM_NCPAINT:
       return 0;
     case WM_NCHITTEST:
