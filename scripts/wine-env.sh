@@ -18,18 +18,20 @@ zv_wine_prefix() {
     flock 9
     [ -f "$WINEPREFIX/.zv-ready-2" ] && exit 0
     echo "[wine] creating the test prefix $WINEPREFIX" >&2
-    wineserver -k 2>/dev/null || true
+    # Wine's server and services outlive the commands that start them: none of them may
+    # inherit the lock (descriptor 9), or the lock is held for as long as they run.
+    wineserver -k 9>&- 2>/dev/null || true
     rm -rf "$WINEPREFIX"
-    DISPLAY= wineboot -i >/dev/null 2>&1
+    DISPLAY= wineboot -i >/dev/null 2>&1 9>&-
     # The skin asks for 微软雅黑; a Windows machine has it, the prefix gets WenQuanYi.
     for face in "微软雅黑" "Microsoft YaHei"; do
-      wine reg add 'HKCU\Software\Wine\Fonts\Replacements' /v "$face" /t REG_SZ /d "WenQuanYi Micro Hei" /f >/dev/null 2>&1
+      wine reg add 'HKCU\Software\Wine\Fonts\Replacements' /v "$face" /t REG_SZ /d "WenQuanYi Micro Hei" /f >/dev/null 2>&1 9>&-
     done
     # A crashing test must fail, not wait for someone to close a crash dialog.
-    wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f >/dev/null 2>&1
+    wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f >/dev/null 2>&1 9>&-
     # Xvfb has no window manager: managed windows make Wine wait 2 s on every hide.
-    wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f >/dev/null 2>&1
-    wineserver -w
+    wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f >/dev/null 2>&1 9>&-
+    wineserver -w 9>&-
     touch "$WINEPREFIX/.zv-ready-2"
   ) 9>"$WINEPREFIX.lock"
 }
@@ -39,7 +41,7 @@ zv_wine_prefix() {
 zv_wine_warm() {
   (
     flock 9
-    wine cmd /c exit 0 >/dev/null 2>&1
+    wine cmd /c exit 0 >/dev/null 2>&1 9>&-
   ) 9>"$WINEPREFIX.boot.lock"
 }
 
