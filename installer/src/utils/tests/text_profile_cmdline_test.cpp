@@ -98,9 +98,10 @@ TEST(System, FilesAndEnvironment) {
   EXPECT_NE(Utils::PathFileName(self).find(L"utils_test"), std::wstring::npos);
   EXPECT_EQ(Utils::PathFolder(L"C:\\a\\b.exe"), L"C:\\a");
   EXPECT_EQ(Utils::PathFileName(L"C:\\a\\b.exe"), L"b.exe");
+  // The tick count moves in coarse steps under Wine: sleep long enough to see it move.
   const uint32_t t0 = Utils::TickCount();
-  Utils::SleepMs(20);
-  EXPECT_GE(Utils::TickCount() - t0, 15u);
+  Utils::SleepMs(100);
+  EXPECT_GE(Utils::TickCount() - t0, 50u);
 }
 
 }  // namespace
