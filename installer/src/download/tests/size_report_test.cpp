@@ -1,0 +1,90 @@
+// A failing size query of the HTTP client reaches the analytics collector: the report
+// "下载失败原因" travels from the download worker through the real tracker to a
+// collector on loopback.
+#include "download/curl_client.h"
+
+#include "app/settings.h"
+#include "collector_fixture.h"
+#include "devserver/devserver.h"
+#include "download_test_support.h"
+#include "report/report.h"
+
+#include <functional>
+
+namespace {
+
+class SizeQueryReports : public kvtest::CollectorTest {
+ protected:
+  void SetUp() override {
+    kvtest::CollectorTest::SetUp();
+    m_Saved = Settings();
+    Settings().m_AnalyticsUrl = Utils::Utf8ToWide(m_Collector.PostUrl());
+    Settings().m_IsEnableAppSensors = true;
+    ASSERT_TRUE(m_Server.Start());
+    m_Server.AddPackage("size.exe", dltest::Bytes(2 << 20));
+  }
+  void TearDown() override {
+    kvtest::CollectorTest::TearDown();
+    Settings() = m_Saved;
+  }
+
+  InstallerSettings m_Saved{InstallerSettings::Sources{}};
+  devserver::Server m_Server;
+  zvtest::TempDir m_Files{L"zv-sizereport"};
+};
+
+TEST_F(SizeQueryReports, FailingSizeQueryReachesTheCollector) {
+  const std::string failing = m_Server.PackageUrl("size.exe") + "?status=500";
+  const std::string healthy = m_Server.PackageUrl("size.exe");
+  const std::wstring target = m_Files.file(L"package.exe");
+  struct Case {
+    const char* name;
+    std::function<void()> query;
+    size_t reports;
+  };
+  const Case cases[] = {
+      {"head request",
+       [&] {
+         CURL* head = CurlClient::Head(failing);
+         EXPECT_EQ(CurlClient::GetDownloadFileLength(head), -1.0);
+         curl_easy_cleanup(head);
+       },
+       1},
+      {"header query", [&] { CurlClient::GetDownloadFileLength_Str(failing); }, 1},
+      // Both queries of the resolution fail, so the client reports twice.
+      {"client start",
+       [&] {
+         CurlClient client(Utils::Utf8ToWide(failing), target, nullptr, nullptr);
+         EXPECT_EQ(client.Start(), CurlClient::kSizeUnknown);
+       },
+       2},
+      {"healthy answer is not reported",
+       [&] {
+         CURL* head = CurlClient::Head(healthy);
+         EXPECT_EQ(CurlClient::GetDownloadFileLength(head), double(2 << 20));
+         curl_easy_cleanup(head);
+         CurlClient::GetDownloadFileLength_Str(healthy);
+       },
+       0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    m_Collector.collector().Store().Clear();
+    StartAnalytics();
+    ASSERT_NE(korvel::analytics::getSharedTracker(), nullptr);
+    c.query();
+    StopAnalytics();
+
+    const auto tasks = events("KvEventTask");
+    ASSERT_EQ(tasks.size(), c.reports);
+    for (const Json::Value& record : tasks) {
+      const Json::Value& p = record["properties"];
+      EXPECT_EQ(p["kv_task_name"].asString(), Utils::WideToUtf8(L"下载失败原因"));
+      EXPECT_EQ(p["kv_reason"].asString(), Utils::WideToUtf8(L"1.获取文件大小的状态码为=500；"));
+      EXPECT_EQ(p["kvc_ab"].asString(), "IN");
+      EXPECT_EQ(p["kv_task_elapsed"].asDouble(), 0.0);
+    }
+  }
+}
+
+}  // namespace
