@@ -85,6 +85,23 @@ std::wstring ToLowerAscii(const std::wstring& text) {
   return out;
 }
 
+std::vector<std::pair<std::wstring, std::wstring>> ParseAttributeList(const std::wstring& list) {
+  std::vector<std::pair<std::wstring, std::wstring>> pairs;
+  size_t i = 0;
+  while (i < list.size()) {
+    while (i < list.size() && list[i] == L' ') ++i;
+    size_t eq = list.find(L'=', i);
+    if (eq == std::wstring::npos) break;
+    size_t q = eq + 1;
+    if (q >= list.size() || (list[q] != L'"' && list[q] != L'\'')) break;
+    size_t end = list.find(list[q], q + 1);
+    if (end == std::wstring::npos) break;
+    pairs.emplace_back(list.substr(i, eq - i), list.substr(q + 1, end - q - 1));
+    i = end + 1;
+  }
+  return pairs;
+}
+
 bool EqualsNoCase(const std::wstring& a, const std::wstring& b) { return ToLowerAscii(a) == ToLowerAscii(b); }
 
 bool ParseBool(const std::wstring& text) { return EqualsNoCase(text, L"true"); }

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "toolkit/core/geometry.h"
 
@@ -18,6 +20,9 @@ Rect ParseRect(const std::wstring& text);
 Size ParseSize(const std::wstring& text);
 // "true" (any case) is true; anything else false.
 bool ParseBool(const std::wstring& text);
+// name="value" pairs separated by spaces ('...' quotes too), as <Default value="..."/>
+// and attribute lists write them. Reading stops at the first pair that is not complete.
+std::vector<std::pair<std::wstring, std::wstring>> ParseAttributeList(const std::wstring& list);
 // Lower-cases ASCII letters.
 std::wstring ToLowerAscii(const std::wstring& text);
 bool EqualsNoCase(const std::wstring& a, const std::wstring& b);

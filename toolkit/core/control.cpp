@@ -64,19 +64,7 @@ void Control::SetAttribute(const std::wstring& rawName, const std::wstring& valu
 }
 
 void Control::ApplyAttributeList(const std::wstring& list) {
-  size_t i = 0;
-  while (i < list.size()) {
-    while (i < list.size() && list[i] == L' ') ++i;
-    size_t eq = list.find(L'=', i);
-    if (eq == std::wstring::npos) break;
-    std::wstring name = list.substr(i, eq - i);
-    size_t q = eq + 1;
-    if (q >= list.size() || (list[q] != L'"' && list[q] != L'\'')) break;
-    size_t end = list.find(list[q], q + 1);
-    if (end == std::wstring::npos) break;
-    SetAttribute(name, list.substr(q + 1, end - q - 1));
-    i = end + 1;
-  }
+  for (const auto& [name, value] : ParseAttributeList(list)) SetAttribute(name, value);
 }
 
 void Control::SetManager(ControlManager* manager, Control* parent) {

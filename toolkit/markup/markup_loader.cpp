@@ -16,23 +16,6 @@ std::wstring W(const char* utf8) { return Utils::Utf8ToWide(utf8 ? utf8 : ""); }
 
 using Defaults = std::map<std::wstring, std::vector<std::pair<std::wstring, std::wstring>>>;
 
-void ParseDefaultList(const std::wstring& list, std::vector<std::pair<std::wstring, std::wstring>>* out) {
-  // name="value" pairs, as <Default value="..."/> writes them.
-  size_t i = 0;
-  while (i < list.size()) {
-    while (i < list.size() && list[i] == L' ') ++i;
-    size_t eq = list.find(L'=', i);
-    if (eq == std::wstring::npos) break;
-    std::wstring name = list.substr(i, eq - i);
-    size_t q = eq + 1;
-    if (q >= list.size() || (list[q] != L'"' && list[q] != L'\'')) break;
-    size_t end = list.find(list[q], q + 1);
-    if (end == std::wstring::npos) break;
-    out->emplace_back(name, list.substr(q + 1, end - q - 1));
-    i = end + 1;
-  }
-}
-
 bool IsItemElement(const std::wstring& lower) {
   return lower == L"listlabelelement" || lower == L"listelement" || lower == L"item";
 }
@@ -126,8 +109,8 @@ std::unique_ptr<Control> LoadMarkup(const std::string& xml, ControlManager& mana
       font.italic = ParseBool(W(child.attribute("italic").value()));
       manager.AddFont(font, ParseBool(W(child.attribute("default").value())));
     } else if (lower == L"default") {
-      ParseDefaultList(W(child.attribute("value").value()),
-                       &defaults[ToLowerAscii(W(child.attribute("name").value()))]);
+      auto& list = defaults[ToLowerAscii(W(child.attribute("name").value()))];
+      for (auto& pair : ParseAttributeList(W(child.attribute("value").value()))) list.push_back(std::move(pair));
     } else if (!root) {
       root = BuildNode(child, factory, defaults);
     }

@@ -106,6 +106,28 @@ TEST(Attributes, ParsesColoursNumbersAndRectangles) {
   EXPECT_FALSE(ParseBool(L"1"));
 }
 
+TEST(Attributes, ReadsAttributeLists) {
+  using Pairs = std::vector<std::pair<std::wstring, std::wstring>>;
+  struct Case {
+    const wchar_t* list;
+    Pairs expected;
+  };
+  const Case cases[] = {
+      {L"height=\"22\" textcolor=\"#FF112233\"", {{L"height", L"22"}, {L"textcolor", L"#FF112233"}}},
+      {L"  text='a b' font=\"1\"", {{L"text", L"a b"}, {L"font", L"1"}}},
+      {L"bkimage=\"file='x.png' fade='255'\"", {{L"bkimage", L"file='x.png' fade='255'"}}},
+      {L"text=\"\"", {{L"text", L""}}},
+      {L"width=\"10\" height=12 text=\"x\"", {{L"width", L"10"}}},  // unquoted: the rest is dropped
+      {L"width=\"10\" text=\"open", {{L"width", L"10"}}},
+      {L"no pairs here", {}},
+      {L"", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << Utils::WideToUtf8(c.list));
+    EXPECT_EQ(ParseAttributeList(c.list), c.expected);
+  }
+}
+
 std::string EncodePng(int w, int h, const std::vector<unsigned char>& rgba) {
   std::string out;
   stbi_write_png_to_func(
