@@ -7,6 +7,7 @@
 #include "install/uninstaller.h"
 #include "utils/log.h"
 #include "utils/system.h"
+#include "utils/thread.h"
 
 #include <windows.h>
 #include <shlwapi.h>
@@ -26,6 +27,10 @@ CDownloadInstaller::CDownloadInstaller(DownloadCallback callback, const std::wst
 
 CDownloadInstaller::~CDownloadInstaller() {
   m_Downloader.reset();
+  // The reaction to the runner's last event reaches the runner through m_Installer and
+  // may still run when the owner, told of that event, destroys the job: the pointer
+  // stays set until the worker has ended.
+  if (m_Installer && m_Installer->m_Thread) m_Installer->m_Thread->Join();
   m_Installer.reset();
   m_Uninstaller.reset();
 }

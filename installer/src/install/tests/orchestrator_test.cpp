@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 
 using zvtest::Event;
 
@@ -164,6 +165,32 @@ TEST_F(Orchestrator, UninstallFailureEndsTheJobBeforeAnyDownload) {
   }
   EXPECT_EQ(m_Events.Events().back(), (Event{5005, 0.0, L"安装包卸载失败"}));
   EXPECT_EQ(m_Server.CountRequests("", "/"), 0u);
+}
+
+TEST_F(Orchestrator, OwnerDestroysTheJobAsSoonAsItEnds) {
+  // The owner may destroy the job the moment it hears the last event, while the
+  // orchestrator's own reaction to that event still runs on the runner's worker.
+  const std::wstring dir = m_Root.path() + L"\\closing\\DIDUDOvevav";
+  std::atomic<bool> destroying{false};
+  CDownloadInstaller* raw = nullptr;
+  DownloadCallback record = m_Events.Callback();
+  auto job = std::make_unique<CDownloadInstaller>([&](int code, double value, const wchar_t* text) {
+    record(code, value, text);
+    if (code != 2003) return;
+    for (int i = 0; i < 2000 && !destroying; ++i) Sleep(5);
+    // The reaction goes on once the destructor has let go of the downloader and is at
+    // the runner (or after a second, when it waits for the runner first).
+    for (int i = 0; i < 200 && (raw->m_Downloader || raw->m_Installer); ++i) Sleep(5);
+  });
+  raw = job.get();
+  job->Init(m_Url, L"", dir, true, true, true, false, L"");
+  job->Start();
+  ASSERT_TRUE(m_Events.WaitFor(kJobEnds, kJobMs));
+  destroying = true;
+  job.reset();
+  EXPECT_EQ(m_Events.Codes().back(), 2003) << testing::PrintToString(m_Events.Events());
+  EXPECT_TRUE(Utils::FileExists(dir + L"\\ZelvanPDF.exe"));
+  EXPECT_FALSE(Utils::FileExists(dir + kPackageFileName));
 }
 
 TEST_F(Orchestrator, RetryRestartsTheSameDownloader) {
