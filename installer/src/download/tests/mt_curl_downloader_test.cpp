@@ -198,6 +198,26 @@ TEST_F(MTCurlDownloaderTest, PartFilesSurviveARetryOnlyWhenTheRunMadeProgress) {
   }
 }
 
+TEST_F(MTCurlDownloaderTest, RetriedRunSkipsFullRangesAndResumesTheOthers) {
+  const std::string body = Bytes(25000001, 21);
+  server.AddPackage("two.exe", body);
+  devserver::Faults faults;
+  faults.closeAfterBytes = 100000;
+  faults.faultyRequests = 26;  // both ranges drop on every one of their thirteen attempts
+  server.SetFaults("two.exe", faults);
+  // Before the retried run: range 0 on disk whole, range 1 with its first 4,000 bytes.
+  Run(server.RedirectUrl(), 2, [&] {
+    ASSERT_GT(PartSize(0), 0);
+    ASSERT_GT(PartSize(1), 0);
+    dir.write(L"package.exe_0", body.substr(0, 12500000));
+    dir.write(L"package.exe_1", body.substr(12500000, 4000));
+    server.ClearRequests();
+  });
+  EXPECT_EQ(recorder.Sequence(), "1001 1002 1005 1001 1002 1003");
+  EXPECT_EQ(GetRanges(), std::vector<std::string>{"bytes=12504000-25000000"});
+  EXPECT_TRUE(ReadFile(target) == body);
+}
+
 TEST_F(MTCurlDownloaderTest, NoHttpLibraryNoRequest) {
   server.AddPackage("n.exe", Bytes(3 << 20, 4));
   Settings().m_CurlReady = false;
