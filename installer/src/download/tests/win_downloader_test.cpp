@@ -118,6 +118,52 @@ TEST(WinDownloaderResult, ServiceSuccessIsCheckedAgainstStatusAndFile) {
   }
 }
 
+TEST(WinDownloaderBindCallback, ProgressCallsAndTheOtherSlots) {
+  struct Case {
+    const char* name;
+    ULONG progress, maximum;
+    bool cancelled;
+    HRESULT result;
+    double sent;  // < 0: nothing sent
+  } cases[] = {
+      {"a quarter", 1, 4, false, S_OK, 0.25},
+      {"unsigned 32-bit values", 0x80000000u, 0xFFFFFFFFu, false, S_OK, 2147483648.0 / 4294967295.0},
+      {"no maximum yet", 5, 0, false, S_OK, -1},
+      {"cancelled", 1, 4, true, E_ABORT, -1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    dltest::Recorder recorder;
+    CWinDownloader::CBindCallback callback;
+    callback.m_Callback = recorder.Callback();
+    callback.m_Cancel = c.cancelled;
+    EXPECT_EQ(callback.OnProgress(c.progress, c.maximum, BINDSTATUS_DOWNLOADINGDATA, L""), c.result);
+    const auto events = recorder.Events();
+    if (c.sent < 0) {
+      EXPECT_TRUE(events.empty());
+    } else {
+      ASSERT_EQ(events.size(), 1u);
+      EXPECT_EQ(events[0].code, DL_CODE_PROGRESS);
+      EXPECT_DOUBLE_EQ(events[0].value, c.sent);
+      EXPECT_EQ(events[0].text, L"");
+    }
+  }
+  CWinDownloader::CBindCallback callback;
+  BINDINFO info = {};
+  info.cbSize = sizeof info;
+  DWORD flags = 0;
+  EXPECT_EQ(callback.GetBindInfo(&flags, &info), E_NOTIMPL);
+  EXPECT_EQ(info.dwCodePage, 65001u);
+  EXPECT_EQ(callback.GetBindInfo(&flags, nullptr), E_NOTIMPL);
+  void* object = &callback;
+  EXPECT_EQ(callback.QueryInterface(IID_IUnknown, &object), E_NOTIMPL);
+  EXPECT_EQ(callback.AddRef(), 0u);
+  EXPECT_EQ(callback.Release(), 0u);
+  IBinding* binding = reinterpret_cast<IBinding*>(&info);
+  EXPECT_EQ(callback.OnStartBinding(0, binding), E_NOTIMPL);
+  EXPECT_EQ(callback.m_Binding, binding);
+}
+
 TEST_F(WinDownloaderTest, AddressesAreEscapedExceptFileAddresses) {
   // "安装 包.exe" travels as %E5%AE%89%E8%A3%85+%E5%8C%85.exe, which names "安装+包.exe".
   server.AddPackage("安装+包.exe", package);
