@@ -106,6 +106,12 @@ void CInstaller::Work() {
     ended = !running;
   }
 
+  if (terminal) {
+    // Nothing more is read: the package's further writes must fail rather than wait
+    // for room in a full pipe, or the package never ends and neither does this wait.
+    CloseHandle(m_Process->m_StdOut.read);
+    m_Process->m_StdOut.read = nullptr;
+  }
   m_Process->WaitForExit();
   m_Process->Close();
   m_Process.reset();

@@ -1,6 +1,7 @@
 // The package runner and the uninstall runner with the real sample programs, real
 // pipes and the system's signature check, in folders with blanks and Chinese names.
 #include "app/settings.h"
+#include "install/child_process.h"
 #include "install/installer.h"
 #include "install/uninstaller.h"
 #include "utils/thread.h"
@@ -150,6 +151,24 @@ TEST_F(PackageRunner, EachRunStartsInTheSystemCodePage) {
   }
   EXPECT_EQ(recorder.Events(), Started({{2003, 1.0, L""}, {2001, 0.0, L""}, {2002, 0.0, L""},
                                         {3009, 0.0, Utils::CodePageToWide(utf8, 0)}, {2003, 1.0, L""}}));
+}
+
+TEST_F(PackageRunner, OutputAfterATerminalStatusDoesNotHoldThePackage) {
+  // Far more than a pipe holds, written after the status that ends the reading.
+  std::string script = "print State=Success\n";
+  for (int i = 0; i < 200; ++i) script += "print Message=" + std::string(1000, 'm') + "\n";
+  const std::wstring scriptPath = m_PackageDir + L"\\talkative.txt";
+  zvtest::WriteBytes(scriptPath, script);
+  Settings().m_InstCmd = L"-script=\"" + scriptPath + L"\"";
+  zvtest::EventRecorder recorder;
+  {
+    CInstaller installer(recorder.Callback(), L"\"" + m_Package + L"\"", m_InstallDir, true, true, true);
+    installer.Start();
+    const bool ended = WaitForSingleObject(installer.m_Thread->m_Handle, 30000) == WAIT_OBJECT_0;
+    EXPECT_TRUE(ended) << "the package and the runner wait for each other";
+    if (!ended) TerminateProcess(installer.m_Process->m_ProcessInfo.process, 1);
+  }
+  EXPECT_EQ(recorder.Events(), Started({{2003, 0.0, L""}}));
 }
 
 TEST_F(PackageRunner, CommandLineTooLongIsAStartFailure) {
