@@ -1,6 +1,6 @@
 #include "KvText.h"
 
-#include "kv_system.h"
+#include "sdk/sdk_system.h"
 #include "sdk/validation.h"
 #include "utils/text.h"
 
@@ -29,8 +29,10 @@ void splitTimeValue(int64_t value, int64_t& seconds, int& milliseconds) {
 }
 
 std::string formatLocalTime(int64_t seconds, int milliseconds) {
-  kvsys::LocalTime t{};
-  kvsys::ToLocalTime(seconds, t);
+  // The SDK's conversion, so both write a date-time the same way (1970-01-01 00:00:00
+  // when the system cannot convert it).
+  collect_sdk::LocalTimeParts t{1970, 1, 1, 0, 0, 0};
+  collect_sdk::LocalTimeOf(seconds, t);
   char text[64];
   snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d.%03d", t.year, t.month, t.day, t.hour,
            t.minute, t.second, milliseconds);

@@ -11,11 +11,6 @@ namespace korvel::analytics::kvsys {
 // '\\' on Windows, '/' natively: the separator the identity paths are built with.
 char PathSeparator();
 
-struct LocalTime {
-  int year, month, day, hour, minute, second;
-};
-void ToLocalTime(int64_t secondsSince1970, LocalTime& out);
-
 // Numbers of the running system's kernel (build number already cut to 16 bits); false
 // when they cannot be read.
 bool NtVersionNumbers(unsigned& major, unsigned& minor, unsigned& build);

@@ -6,20 +6,12 @@
 #include "utils/text.h"
 
 #include <sys/stat.h>
-#include <time.h>
 
 #include <cstdlib>
 
 namespace korvel::analytics::kvsys {
 
 char PathSeparator() { return '/'; }
-
-void ToLocalTime(int64_t secondsSince1970, LocalTime& out) {
-  const time_t t = static_cast<time_t>(secondsSince1970);
-  tm parts{};
-  localtime_r(&t, &parts);
-  out = {parts.tm_year + 1900, parts.tm_mon + 1, parts.tm_mday, parts.tm_hour, parts.tm_min, parts.tm_sec};
-}
 
 bool NtVersionNumbers(unsigned&, unsigned&, unsigned&) { return false; }
 bool IsServerR2() { return false; }

@@ -7,19 +7,11 @@
 #include <windows.h>
 #include <shlobj.h>
 
-#include <ctime>
 #include <vector>
 
 namespace korvel::analytics::kvsys {
 
 char PathSeparator() { return '\\'; }
-
-void ToLocalTime(int64_t secondsSince1970, LocalTime& out) {
-  const __time64_t t = static_cast<__time64_t>(secondsSince1970);
-  tm parts{};
-  if (_localtime64_s(&parts, &t) != 0) parts = tm{};
-  out = {parts.tm_year + 1900, parts.tm_mon + 1, parts.tm_mday, parts.tm_hour, parts.tm_min, parts.tm_sec};
-}
 
 bool NtVersionNumbers(unsigned& major, unsigned& minor, unsigned& build) {
   HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
