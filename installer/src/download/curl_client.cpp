@@ -107,6 +107,12 @@ int CurlClient::Start() {
     if (static_cast<double>(m_ResumeOffset) > 1e-10)
       rc |= curl_easy_setopt(m_Curl, CURLOPT_RESUME_FROM_LARGE, static_cast<curl_off_t>(m_ResumeOffset));
     result = rc != 0 ? rc : curl_easy_perform(m_Curl);
+    // A body without a length that ends early (the connection closed) looks complete to
+    // libcurl; short of the known size it is a partial transfer that the next attempt resumes.
+    curl_off_t received = 0;
+    if (result == CURLE_OK && curl_easy_getinfo(m_Curl, CURLINFO_SIZE_DOWNLOAD_T, &received) == CURLE_OK &&
+        static_cast<double>(m_ResumeOffset + received) < m_TotalLength)
+      result = CURLE_PARTIAL_FILE;
   }
 
   ZV_LOG(L"error:%d:%hs\r\n", result, curl_easy_strerror(static_cast<CURLcode>(result)));

@@ -161,6 +161,27 @@ TEST_F(CurlClientServer, FailedAttemptKeepsPartFileAndResolution) {
   EXPECT_FALSE(dltest::Exists(target + L".part"));
 }
 
+TEST_F(CurlClientServer, BodyEndingBeforeTheKnownSizeIsPartial) {
+  const std::string body = Bytes(2 << 20, 11);
+  server.AddPackage("short.exe", body);
+  dir.write(L"short.exe", "old target");
+  const std::wstring target = dir.file(L"short.exe");
+  CurlClient client(Url("short.exe"), target, nullptr, nullptr);
+  // Resolved earlier; this transfer's body has no length and the connection closes early.
+  client.m_RealUrl = server.PackageUrl("short.exe") + "?framing=close&close_after=300000";
+  client.m_TotalLength = double(body.size());
+  EXPECT_EQ(client.Start(), CURLE_PARTIAL_FILE);
+  EXPECT_EQ(ReadFile(target), "old target");
+  EXPECT_TRUE(ReadFile(client.GetPartPath(true)) == body.substr(0, 300000));
+
+  client.m_RealUrl = server.PackageUrl("short.exe");
+  server.ClearRequests();
+  EXPECT_EQ(client.Start(), 0);
+  ASSERT_EQ(Gets().size(), 1u);
+  EXPECT_EQ(Gets()[0].range, "bytes=300000-");
+  EXPECT_TRUE(ReadFile(target) == body);
+}
+
 TEST_F(CurlClientServer, FileAddress) {
   const std::string body = Bytes((1 << 20) + 3, 9);
   dir.write(L"source.bin", body);
