@@ -2,7 +2,8 @@
 //
 // The first Start() resolves the address through its redirects and learns the size
 // with head requests; later calls skip that and resume the part file ("<target>.part").
-// The part file is renamed onto the target only after a transfer without error.
+// The part file is renamed onto the target only after a transfer without error; one that
+// ends short of the known size is partial (18) even when libcurl saw no error.
 // Start() runs on the owner's worker, never concurrently with itself; progress reaches
 // the owner's sink on that thread, at most once per calendar second. m_Cancel may be
 // set from any thread: the running transfer (or head request) then aborts with 42.
