@@ -37,7 +37,9 @@ void NativeTrackLogger::openStream(bool truncate) {
 
 void NativeTrackLogger::open(const std::string& path) {
   std::unique_lock<std::mutex> lock(m_Mutex, std::try_to_lock);
-  if (!lock.owns_lock() || path == m_Path) return;
+  // Only a path that is open now is kept; after close() or a failed open the same path
+  // opens again.
+  if (!lock.owns_lock() || (path == m_Path && m_Stream.is_open())) return;
   if (m_Stream.is_open()) m_Stream.close();
   m_Cursor = 0;
   m_ReadOffset = 0;

@@ -342,9 +342,18 @@ TEST(TrackLogger, AppendsReadsByLineAndClears) {
   ASSERT_EQ(records.size(), 1u);
   EXPECT_EQ(std::get<0>(records[0]), "t4");
 
-  // Opening the same path again keeps the stream; a folder cannot be opened as a log.
+  // Opening the same path again keeps the stream; after close() it opens again.
   logger.open(path);
   EXPECT_TRUE(logger.isOpen());
+  logger.close();
+  EXPECT_FALSE(logger.isOpen());
+  logger.open(path);
+  ASSERT_TRUE(logger.isOpen());
+  logger.write("t5", "View", "{}");
+  logger.readRecords(records, 0, 10);
+  ASSERT_EQ(records.size(), 2u);
+  EXPECT_EQ(std::get<0>(records[1]), "t5");
+  // A folder cannot be opened as a log.
   NativeTrackLogger broken;
   broken.open(Utils::WideToUtf8(dir.path()));
   EXPECT_FALSE(broken.isOpen());
