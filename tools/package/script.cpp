@@ -63,6 +63,10 @@ int RunScript(const std::wstring& scriptPath, int (*work)()) {
     const std::string rest = blank == std::string::npos ? std::string() : line.substr(blank + 1);
     if (command == "print") {
       WriteOut(Unescape(rest) + "\n");
+    } else if (command == "err") {
+      DWORD written = 0;
+      const std::string bytes = Unescape(rest) + "\n";
+      WriteFile(GetStdHandle(STD_ERROR_HANDLE), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
     } else if (command == "raw") {
       WriteOut(Unescape(rest));
     } else if (command == "hex") {

@@ -4,6 +4,7 @@
 // A script is a UTF-8 text file, one command a line ('#' starts a comment):
 //   print <text>     write the text and a LF in one write ("\n" in the text: a LF)
 //   raw <text>       write the text without a line end (to split a line across writes)
+//   err <text>       write the text and a LF to standard error
 //   hex <bytes>      write the bytes given in hexadecimal ("c4e3bac3")
 //   sleep <ms>       pause
 //   run              do the real work (install or uninstall) with its usual output

@@ -1,6 +1,7 @@
 // ChildProcess: a hidden child process whose standard input, output and error are
 // anonymous pipes. The parent reads the child's output from m_StdOut; once the child
-// has ended (and every copy of the write end with it), a read fails.
+// has ended (and every copy of the write end with it), a read fails. Its standard
+// error is not read: writes there fail.
 //
 // The constructor creates the three pipes and Run() starts the child; both throw
 // Utils::Exception on failure. Close() (also run by the destructor) closes every handle

@@ -69,6 +69,9 @@ void ChildProcess::Run(const std::wstring& commandLine) {
   CloseIfOpen(m_StdOut.write);
   CloseIfOpen(m_StdErr.write);
   CloseIfOpen(m_StdIn.read);
+  // Nothing reads the child's standard error: its writes there fail at once instead of
+  // waiting, once the pipe is full, for a reader that never comes.
+  CloseIfOpen(m_StdErr.read);
 }
 
 void ChildProcess::Close() {

@@ -171,6 +171,14 @@ TEST_F(PackageRunner, OutputAfterATerminalStatusDoesNotHoldThePackage) {
   EXPECT_EQ(recorder.Events(), Started({{2003, 0.0, L""}}));
 }
 
+TEST_F(PackageRunner, OutputOnStandardErrorDoesNotHoldThePackage) {
+  // No one reads the package's standard error: far more than a pipe holds goes there.
+  std::string script;
+  for (int i = 0; i < 200; ++i) script += "err " + std::string(1000, 'e') + "\n";
+  script += "print State=Success\n";
+  EXPECT_EQ(Run(m_Package, script), Started({{2003, 0.0, L""}}));
+}
+
 TEST_F(PackageRunner, CommandLineTooLongIsAStartFailure) {
   Settings().m_InstCmd = L"-pad=" + std::wstring(1100, L'p');
   zvtest::EventRecorder recorder;
