@@ -41,6 +41,7 @@ TEST_F(SizeQueryReports, FailingSizeQueryReachesTheCollector) {
     const char* name;
     std::function<void()> query;
     size_t reports;
+    const wchar_t* reason;
   };
   const Case cases[] = {
       {"head request",
@@ -49,15 +50,23 @@ TEST_F(SizeQueryReports, FailingSizeQueryReachesTheCollector) {
          EXPECT_EQ(CurlClient::GetDownloadFileLength(head), -1.0);
          curl_easy_cleanup(head);
        },
-       1},
-      {"header query", [&] { CurlClient::GetDownloadFileLength_Str(failing); }, 1},
+       1, L"1.获取文件大小的状态码为=500；"},
+      {"header query", [&] { CurlClient::GetDownloadFileLength_Str(failing); }, 1, L"1.获取文件大小的状态码为=500；"},
+      // No response at all: the status reads as 0.
+      {"no server",
+       [&] {
+         CURL* head = CurlClient::Head("http://127.0.0.1:1/pkg/x/size.exe");
+         EXPECT_EQ(CurlClient::GetDownloadFileLength(head), -1.0);
+         curl_easy_cleanup(head);
+       },
+       1, L"1.获取文件大小的状态码为=0；"},
       // Both queries of the resolution fail, so the client reports twice.
       {"client start",
        [&] {
          CurlClient client(Utils::Utf8ToWide(failing), target, nullptr, nullptr);
          EXPECT_EQ(client.Start(), CurlClient::kSizeUnknown);
        },
-       2},
+       2, L"1.获取文件大小的状态码为=500；"},
       {"healthy answer is not reported",
        [&] {
          CURL* head = CurlClient::Head(healthy);
@@ -65,7 +74,7 @@ TEST_F(SizeQueryReports, FailingSizeQueryReachesTheCollector) {
          curl_easy_cleanup(head);
          CurlClient::GetDownloadFileLength_Str(healthy);
        },
-       0},
+       0, L""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -80,7 +89,7 @@ TEST_F(SizeQueryReports, FailingSizeQueryReachesTheCollector) {
     for (const Json::Value& record : tasks) {
       const Json::Value& p = record["properties"];
       EXPECT_EQ(p["kv_task_name"].asString(), Utils::WideToUtf8(L"下载失败原因"));
-      EXPECT_EQ(p["kv_reason"].asString(), Utils::WideToUtf8(L"1.获取文件大小的状态码为=500；"));
+      EXPECT_EQ(p["kv_reason"].asString(), Utils::WideToUtf8(c.reason));
       EXPECT_EQ(p["kvc_ab"].asString(), "IN");
       EXPECT_EQ(p["kv_task_elapsed"].asDouble(), 0.0);
     }
