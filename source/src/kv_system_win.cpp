@@ -30,10 +30,12 @@ bool NtVersionNumbers(unsigned& major, unsigned& minor, unsigned& build) {
 
 bool IsServerR2() { return GetSystemMetrics(SM_SERVERR2) != 0; }
 
+// Unlike the installer's own test, a missing IsWow64Process entry falls back to the
+// native processor architecture too.
 bool Is64BitSystem() {
-  int wow64 = 0;
-  Utils::IsWow64(wow64);
-  return wow64 != 0;
+  bool wow64 = false;
+  if (Utils::QueryWow64(wow64) == Utils::Wow64Query::Answered) return wow64;
+  return Utils::NativeProcessorIs64Bit();
 }
 
 namespace {

@@ -22,6 +22,11 @@ void GetOsVersion(std::wstring& productName, std::wstring& versionWord);
 std::wstring VersionWordFor(unsigned major, unsigned minor, unsigned build, bool serverR2);
 
 void IsWow64(int& isWow64);
+// The pieces of the 64-bit tests: whether IsWow64Process exists, and its answer when it
+// does and succeeds; and whether the native processor is x64 or Itanium.
+enum class Wow64Query { Missing, Failed, Answered };
+Wow64Query QueryWow64(bool& answer);
+bool NativeProcessorIs64Bit();
 
 class HardDiskManager {
  public:

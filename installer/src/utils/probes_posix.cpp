@@ -10,6 +10,7 @@
 
 #include <cerrno>
 #include <fstream>
+#include <string>
 
 namespace Utils {
 
@@ -27,6 +28,16 @@ void GetOsVersion(std::wstring& productName, std::wstring& versionWord) {
 }
 
 void IsWow64(int& isWow64) { isWow64 = 0; }
+
+Wow64Query QueryWow64(bool& answer) {
+  answer = false;
+  return Wow64Query::Missing;
+}
+
+bool NativeProcessorIs64Bit() {
+  utsname name;
+  return uname(&name) == 0 && std::string(name.machine) == "x86_64";
+}
 
 bool HardDiskManager::CheckFreeSpace(const std::wstring& directory) {
   struct statvfs st;

@@ -53,21 +53,32 @@ void GetOsVersion(std::wstring& productName, std::wstring& versionWord) {
   versionWord = VersionWordFor(major, minor, build, serverR2);
 }
 
-void IsWow64(int& isWow64) {
-  isWow64 = FALSE;
+Wow64Query QueryWow64(bool& answer) {
+  answer = false;
   using IsWow64Fn = BOOL(WINAPI*)(HANDLE, PBOOL);
   auto fn = reinterpret_cast<IsWow64Fn>(
       reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32"), "IsWow64Process")));
-  if (!fn) return;
-  BOOL answer = FALSE;
-  if (fn(GetCurrentProcess(), &answer)) {
-    isWow64 = answer;
-    return;
-  }
+  if (!fn) return Wow64Query::Missing;
+  BOOL result = FALSE;
+  if (!fn(GetCurrentProcess(), &result)) return Wow64Query::Failed;
+  answer = result != FALSE;
+  return Wow64Query::Answered;
+}
+
+bool NativeProcessorIs64Bit() {
   SYSTEM_INFO info;
   GetNativeSystemInfo(&info);
-  isWow64 = info.wProcessorArchitecture == PROCESSOR_ARCHITECTURE_AMD64 ||
-            info.wProcessorArchitecture == PROCESSOR_ARCHITECTURE_IA64;
+  return info.wProcessorArchitecture == PROCESSOR_ARCHITECTURE_AMD64 ||
+         info.wProcessorArchitecture == PROCESSOR_ARCHITECTURE_IA64;
+}
+
+void IsWow64(int& isWow64) {
+  bool answer = false;
+  switch (QueryWow64(answer)) {
+    case Wow64Query::Missing: isWow64 = FALSE; break;
+    case Wow64Query::Answered: isWow64 = answer; break;
+    case Wow64Query::Failed: isWow64 = NativeProcessorIs64Bit(); break;
+  }
 }
 
 bool HardDiskManager::CheckFreeSpace(const std::wstring& directory) {
