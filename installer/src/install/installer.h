@@ -33,9 +33,10 @@ class CInstaller {
   std::wstring BuildCommandLine() const;
   // Sends the events of one chunk of output; kParseNone, kParseSuccess or kParseFailure.
   int Parse(const std::wstring& chunk);
-  // Waits until the running package (if any) has ended. Only for the handlers of this
-  // runner's events, which run on its worker: a terminal status comes before the
-  // package's end, and its file cannot be deleted while it runs.
+  // Stops reading the running package's output (if any) and waits until it has ended.
+  // Run by the worker, and by the handlers of this runner's terminal events, which run
+  // on it: a terminal status comes before the package's end, and its file cannot be
+  // deleted while it runs.
   void WaitForPackageExit();
 
   DownloadCallback m_Callback;

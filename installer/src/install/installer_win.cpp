@@ -52,7 +52,14 @@ void CInstaller::Start() {
 }
 
 void CInstaller::WaitForPackageExit() {
-  if (m_Process) m_Process->WaitForExit();
+  if (!m_Process) return;
+  // Nothing more is read: the package's further writes must fail rather than wait for
+  // room in a full pipe, or the package never ends and neither does this wait.
+  if (m_Process->m_StdOut.read) {
+    CloseHandle(m_Process->m_StdOut.read);
+    m_Process->m_StdOut.read = nullptr;
+  }
+  m_Process->WaitForExit();
 }
 
 void CInstaller::Work() {
@@ -106,13 +113,7 @@ void CInstaller::Work() {
     ended = !running;
   }
 
-  if (terminal) {
-    // Nothing more is read: the package's further writes must fail rather than wait
-    // for room in a full pipe, or the package never ends and neither does this wait.
-    CloseHandle(m_Process->m_StdOut.read);
-    m_Process->m_StdOut.read = nullptr;
-  }
-  m_Process->WaitForExit();
+  WaitForPackageExit();
   m_Process->Close();
   m_Process.reset();
   if (!terminal) Send(INSTALL_SUCCESS, 1.0);

@@ -2,10 +2,13 @@
 // development server and the signed sample package, chained by the orchestrator.
 #include "app/settings.h"
 #include "devserver/devserver.h"
+#include "install/child_process.h"
 #include "install/download_installer.h"
+#include "install/installer.h"
 #include "install/locations.h"
 #include "event_recorder.h"
 #include "sample_package.h"
+#include "utils/thread.h"
 
 #include <gtest/gtest.h>
 
@@ -190,6 +193,27 @@ TEST_F(Orchestrator, OwnerDestroysTheJobAsSoonAsItEnds) {
   job.reset();
   EXPECT_EQ(m_Events.Codes().back(), 2003) << testing::PrintToString(m_Events.Events());
   EXPECT_TRUE(Utils::FileExists(dir + L"\\ZelvanPDF.exe"));
+  EXPECT_FALSE(Utils::FileExists(dir + kPackageFileName));
+}
+
+TEST_F(Orchestrator, PackageThatGoesOnPrintingAfterItsEndStillEndsTheJob) {
+  // The reaction to the package's success waits for it to end; far more output than a
+  // pipe holds follows that success.
+  const std::wstring script = m_Root.path() + L"\\talkative.txt";
+  std::string lines = "run\n";
+  for (int i = 0; i < 200; ++i) lines += "print Message=" + std::string(1000, 'm') + "\n";
+  zvtest::WriteBytes(script, lines);
+  Settings().m_InstCmd = L"-script=\"" + script + L"\"";
+  const std::wstring dir = m_Root.path() + L"\\talkative\\DIDUDOvevav";
+  CDownloadInstaller job(m_Events.Callback());
+  job.Init(m_Url, L"", dir, true, true, true, false, L"");
+  job.Start();
+  ASSERT_TRUE(m_Events.WaitFor(kJobEnds, kJobMs));
+  ASSERT_EQ(m_Events.Codes().back(), 2003) << testing::PrintToString(m_Events.Events());
+  const bool ended = WaitForSingleObject(job.m_Installer->m_Thread->m_Handle, 30000) == WAIT_OBJECT_0;
+  EXPECT_TRUE(ended) << "the package and the job wait for each other";
+  if (!ended) TerminateProcess(job.m_Installer->m_Process->m_ProcessInfo.process, 1);
+  job.m_Installer->m_Thread->Join();
   EXPECT_FALSE(Utils::FileExists(dir + kPackageFileName));
 }
 
