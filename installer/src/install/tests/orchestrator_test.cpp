@@ -217,6 +217,26 @@ TEST_F(Orchestrator, PackageThatGoesOnPrintingAfterItsEndStillEndsTheJob) {
   EXPECT_FALSE(Utils::FileExists(dir + kPackageFileName));
 }
 
+TEST_F(Orchestrator, DestructionLetsGoOfTheDownloaderFirst) {
+  // Destroyed while the uninstaller still runs: its success finds no downloader left to
+  // start, and once the destructor has returned no part of the job reports any more.
+  const std::wstring previous = m_Root.path() + L"\\旧 安装";
+  ASSERT_TRUE(CreateDirectoryW(previous.c_str(), nullptr));
+  ASSERT_TRUE(zvtest::CopyTo(zvtest::SampleProgram(L"zv-uninstaller.exe"), previous + L"\\uninst.ep"));
+  zvtest::WriteBytes(previous + L"\\uninstall-script.txt", "sleep 1000\nprint State=Success\n");
+  {
+    CDownloadInstaller job(m_Events.Callback());
+    job.Init(m_Url, previous + L"\\uninst.ep", m_Root.path() + L"\\new\\DIDUDOvevav", true, true, true, false, L"");
+    job.Start();
+    ASSERT_TRUE(m_Events.WaitFor({5002}, kJobMs));
+  }
+  const std::vector<Event> events = m_Events.Events();
+  EXPECT_EQ(events.back(), (Event{5003, 0.0, L""})) << testing::PrintToString(events);
+  Sleep(200);
+  EXPECT_EQ(m_Events.Events(), events);
+  EXPECT_EQ(m_Server.CountRequests("", "/"), 0u);
+}
+
 TEST_F(Orchestrator, RetryRestartsTheSameDownloader) {
   // Every address carries a digest that is not the file's: the first mismatch asks for
   // a retry, the second fails the download.
