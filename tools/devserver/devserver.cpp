@@ -1,6 +1,6 @@
 #include "devserver.h"
 
-#include "md5.h"
+#include "utils/md5.h"
 #include "utils/text.h"
 
 #include <httplib.h>
@@ -484,7 +484,7 @@ void Server::AddPackage(const std::string& name, std::string bytes) {
 bool Server::AddPackageFile(const std::wstring& path, const std::string& name) {
   std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(OpenForReading(path), &std::fclose);
   if (!file) return false;
-  Md5 md5;
+  Utils::Md5 md5;
   std::vector<char> buffer(kChunkBytes);
   uint64_t size = 0;
   size_t n;
@@ -496,7 +496,9 @@ bool Server::AddPackageFile(const std::wstring& path, const std::string& name) {
   Package pkg;
   pkg.path = path;
   pkg.size = size;
-  pkg.md5 = md5.HexDigest();
+  uint8_t digest[16];
+  md5.Final(digest);
+  pkg.md5 = Utils::Md5::ToHex(digest);
   std::lock_guard<std::mutex> lock(m_State->mutex);
   auto& stored = m_State->packages[name];
   pkg.faults = stored.faults;

@@ -92,8 +92,7 @@ struct RequestRecord {
   bool complete = false;
 };
 
-// The lowercase hexadecimal MD5 of some bytes (the server's own, independent of the
-// installer's, so that it can check it).
+// The lowercase hexadecimal MD5 of some bytes.
 std::string Md5Hex(const std::string& bytes);
 
 class Server {

@@ -1,7 +1,7 @@
 #include "integrity.h"
 
 #include "file_io.h"
-#include "md5.h"
+#include "utils/md5.h"
 
 #include <vector>
 
@@ -19,7 +19,7 @@ std::string FileMd5(const std::string& ansiPath) {
   if (!fp) return std::string();
   // Large reads: a 1 KiB read per call is what makes digesting slow under Wine.
   std::vector<unsigned char> block(256 * 1024);
-  Md5 md5;
+  Utils::Md5 md5;
   for (;;) {
     const size_t got = std::fread(block.data(), 1, block.size(), fp);
     if (got == 0) break;
@@ -28,5 +28,5 @@ std::string FileMd5(const std::string& ansiPath) {
   std::fclose(fp);
   uint8_t digest[16];
   md5.Final(digest);
-  return Md5::ToHex(digest);
+  return Utils::Md5::ToHex(digest);
 }

@@ -1,5 +1,5 @@
 #include "download/integrity.h"
-#include "download/md5.h"
+#include "utils/md5.h"
 
 #include "devserver/devserver.h"
 #include "test_support.h"
@@ -10,11 +10,11 @@
 namespace {
 
 std::string Digest(const std::string& bytes, size_t chunk) {
-  Md5 md5;
+  Utils::Md5 md5;
   for (size_t at = 0; at < bytes.size(); at += chunk) md5.Update(bytes.data() + at, std::min(chunk, bytes.size() - at));
   uint8_t digest[16];
   md5.Final(digest);
-  return Md5::ToHex(digest);
+  return Utils::Md5::ToHex(digest);
 }
 
 std::string Pattern(size_t size) {

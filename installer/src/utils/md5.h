@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+namespace Utils {
+
 class Md5 {
  public:
   Md5();
@@ -22,3 +24,8 @@ class Md5 {
   uint8_t m_Buffer[64];
   size_t m_Buffered = 0;
 };
+
+// The MD5 of a byte string as 32 lowercase hexadecimal digits.
+std::string Md5Hex(const void* data, size_t size);
+
+}  // namespace Utils

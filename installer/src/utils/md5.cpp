@@ -19,6 +19,8 @@ inline uint32_t Load32(const uint8_t* p) {
 
 }  // namespace
 
+namespace Utils {
+
 Md5::Md5() : m_State{0x67452301u, 0xefcdab89u, 0x98badcfeu, 0x10325476u} {}
 
 void Md5::Blocks(const uint8_t* data, size_t count) {
@@ -148,3 +150,13 @@ std::string Md5::ToHex(const uint8_t digest[16]) {
   }
   return text;
 }
+
+std::string Md5Hex(const void* data, size_t size) {
+  Md5 md5;
+  md5.Update(data, size);
+  uint8_t digest[16];
+  md5.Final(digest);
+  return Md5::ToHex(digest);
+}
+
+}  // namespace Utils
