@@ -17,6 +17,11 @@ function(zv_add_gtest name)
     set(T_TIMEOUT 300)
   endif()
   set_tests_properties(${name} PROPERTIES TIMEOUT ${T_TIMEOUT})
+  if(ZV_WIN32)
+    # Under Wine a crashed program can end with exit code 0 after the crash report:
+    # the report itself fails the test.
+    set_tests_properties(${name} PROPERTIES FAIL_REGULAR_EXPRESSION "Unhandled (exception|page fault)")
+  endif()
   if(T_SCREEN)
     set_property(TEST ${name} APPEND PROPERTY LABELS screen)
     set_property(TEST ${name} APPEND PROPERTY ENVIRONMENT ZV_NEEDS_SCREEN=1)
