@@ -7,9 +7,7 @@ build=$(cd "$(dirname "$prog")" && while [ ! -f CMakeCache.txt ] && [ "$PWD" != 
 . "$(dirname "${BASH_SOURCE[0]}")/../scripts/wine-env.sh"
 zv_wine_env "$build"
 zv_wine_prefix || exit 1
+# The Wine session outlives this test: bring it up with the display every test shares.
+zv_shared_screen "$build" || exit 1
 zv_wine_warm
-if [ -n "${ZV_NEEDS_SCREEN:-}" ]; then
-  zv_screen || exit 1
-  trap '[ -n "${ZV_XVFB_PID:-}" ] && kill "$ZV_XVFB_PID" 2>/dev/null' EXIT
-fi
 wine "$prog" "$@"

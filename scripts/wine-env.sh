@@ -2,6 +2,7 @@
 #   zv_wine_env <build dir>   exports WINEPREFIX and the quiet, offline Wine settings
 #   zv_wine_prefix            creates the prefix once (locked, so parallel tests wait)
 #   zv_wine_warm              brings the Wine session up before tests start in parallel
+#   zv_shared_screen <build>  the same, with one Xvfb kept for the build tree
 #   zv_screen                 makes sure DISPLAY names a running X server (Xvfb)
 zv_wine_env() {
   export WINEPREFIX=${ZV_WINEPREFIX:-$1/wineprefix}
@@ -43,6 +44,29 @@ zv_wine_warm() {
     flock 9
     wine cmd /c exit 0 >/dev/null 2>&1 9>&-
   ) 9>"$WINEPREFIX.boot.lock"
+}
+
+# For ctest run directly (without ./run): one Xvfb per build tree, started on first use
+# and left running, so the Wine session that outlives each test keeps its display.
+zv_shared_screen() {  # build dir
+  if [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1; then return 0; fi
+  local file=$1/xvfb.display
+  (
+    flock 9
+    if [ -f "$file" ] && DISPLAY=$(cat "$file") xdpyinfo >/dev/null 2>&1; then exit 0; fi
+    local n
+    for n in $(seq 90 120); do
+      [ -e "/tmp/.X$n-lock" ] && continue
+      setsid Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp </dev/null >/dev/null 2>&1 9>&- &
+      local i
+      for i in $(seq 1 50); do
+        if DISPLAY=":$n" xdpyinfo >/dev/null 2>&1; then echo ":$n" >"$file"; exit 0; fi
+        sleep 0.1
+      done
+    done
+    exit 1
+  ) 9>"$1/xvfb.lock" || { echo "[wine] could not start Xvfb" >&2; return 1; }
+  export DISPLAY=$(cat "$file")
 }
 
 zv_screen() {
