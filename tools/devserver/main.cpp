@@ -63,11 +63,11 @@ int main(int argc, char** argv) {
       port = int(n);
     } else if (arg == "--package") {
       if (!value) return Usage("--package needs a path");
-      std::string spec = value;
+      std::string given = value;
       ++i;
-      auto eq = spec.rfind('=');
-      std::string path = eq == std::string::npos ? spec : spec.substr(0, eq);
-      std::string name = eq == std::string::npos ? "" : spec.substr(eq + 1);
+      auto eq = given.rfind('=');
+      std::string path = eq == std::string::npos ? given : given.substr(0, eq);
+      std::string name = eq == std::string::npos ? "" : given.substr(eq + 1);
       if (name.empty()) {
         auto slash = path.rfind('/');
         name = slash == std::string::npos ? path : path.substr(slash + 1);
