@@ -48,6 +48,62 @@ void WriteDateTime(std::string& out, int64_t seconds, int milliseconds) {
   out += buffer;
 }
 
+// The text of printf's "%g" (six significant digits, trailing zeros dropped, exponent
+// form below 1e-4 and from 1e6 on), built from the correctly rounded digits of to_chars:
+// the C library's printf is slow on Windows and this runs for every number of a record.
+void WriteGeneralNumber(std::string& out, double value) {
+  char sci[32];
+  const std::to_chars_result r =
+      std::isfinite(value)
+          ? std::to_chars(sci, sci + sizeof sci, value, std::chars_format::scientific, 5)
+          : std::to_chars_result{sci, std::errc::value_too_large};
+  // "[-]d.ddddde[+-]x..." is the only shape handled here; anything else goes to printf.
+  const char* p = sci;
+  const bool negative = r.ec == std::errc() && *p == '-';
+  if (negative) ++p;
+  if (r.ec != std::errc() || r.ptr - p < 11 || p[1] != '.' || p[7] != 'e') {
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "%g", value);
+    out += buffer;
+    return;
+  }
+  const char digits[6] = {p[0], p[2], p[3], p[4], p[5], p[6]};
+  int last = 5;  // the last significant digit that is kept
+  while (last > 0 && digits[last] == '0') --last;
+  int exponent = 0;
+  for (const char* e = p + 9; e != r.ptr; ++e) exponent = exponent * 10 + (*e - '0');
+  if (p[8] == '-') exponent = -exponent;
+
+  char text[32];
+  char* t = text;
+  if (negative) *t++ = '-';
+  if (exponent < -4 || exponent >= 6) {
+    *t++ = digits[0];
+    if (last > 0) {
+      *t++ = '.';
+      for (int i = 1; i <= last; ++i) *t++ = digits[i];
+    }
+    *t++ = 'e';
+    *t++ = exponent < 0 ? '-' : '+';
+    const int magnitude = exponent < 0 ? -exponent : exponent;
+    if (magnitude >= 100) *t++ = static_cast<char>('0' + magnitude / 100);
+    *t++ = static_cast<char>('0' + magnitude / 10 % 10);
+    *t++ = static_cast<char>('0' + magnitude % 10);
+  } else if (exponent >= 0) {
+    for (int i = 0; i <= exponent; ++i) *t++ = digits[i];
+    if (last > exponent) {
+      *t++ = '.';
+      for (int i = exponent + 1; i <= last; ++i) *t++ = digits[i];
+    }
+  } else {
+    *t++ = '0';
+    *t++ = '.';
+    for (int i = -1; i > exponent; --i) *t++ = '0';
+    for (int i = 0; i <= last; ++i) *t++ = digits[i];
+  }
+  out.append(text, t);
+}
+
 }  // namespace
 
 ValueNode ValueNode::MakeNumber(double value) {
@@ -109,8 +165,7 @@ void ValueNode::WriteJson(std::string& out) const {
   char buffer[64];
   switch (m_kind) {
     case Kind::Number:
-      std::snprintf(buffer, sizeof buffer, "%g", m_number);
-      out += buffer;
+      WriteGeneralNumber(out, m_number);
       break;
     case Kind::Integer: {
       const std::to_chars_result r = std::to_chars(buffer, buffer + sizeof buffer, m_integer);

@@ -18,23 +18,55 @@ std::string JoinBatch(const std::vector<std::string>& records) {
   return out;
 }
 
+namespace {
+
+// One deflate state per thread, reset between batches: setting one up allocates and
+// clears about 270 KB, which costs as much as compressing a small batch.
+class Deflater {
+ public:
+  ~Deflater() {
+    if (m_ready) deflateEnd(&m_stream);
+  }
+  z_stream* Start() {
+    if (m_ready) {
+      if (deflateReset(&m_stream) == Z_OK) return &m_stream;
+      Drop();
+    }
+    m_stream = z_stream{};
+    if (deflateInit2(&m_stream, 9, Z_DEFLATED, 31, 8, Z_DEFAULT_STRATEGY) != Z_OK) return nullptr;
+    m_ready = true;
+    return &m_stream;
+  }
+  void Drop() {
+    if (m_ready) deflateEnd(&m_stream);
+    m_ready = false;
+  }
+
+ private:
+  z_stream m_stream{};
+  bool m_ready = false;
+};
+
+}  // namespace
+
 bool GzipCompress(const std::string& data, std::string& out, std::string& error) {
-  z_stream stream{};
-  if (deflateInit2(&stream, 9, Z_DEFLATED, 31, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
+  static thread_local Deflater deflater;
+  z_stream* stream = deflater.Start();
+  if (!stream) {
     error = "deflateInit2 failed while compressing.";
     return false;
   }
-  out.resize(deflateBound(&stream, static_cast<uLong>(data.size())) + 32);
-  stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
-  stream.avail_in = static_cast<uInt>(data.size());
-  stream.next_out = reinterpret_cast<Bytef*>(&out[0]);
-  stream.avail_out = static_cast<uInt>(out.size());
-  const int result = deflate(&stream, Z_FINISH);
-  const size_t produced = out.size() - stream.avail_out;
-  deflateEnd(&stream);
+  out.resize(deflateBound(stream, static_cast<uLong>(data.size())) + 32);
+  stream->next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+  stream->avail_in = static_cast<uInt>(data.size());
+  stream->next_out = reinterpret_cast<Bytef*>(&out[0]);
+  stream->avail_out = static_cast<uInt>(out.size());
+  const int result = deflate(stream, Z_FINISH);
+  const size_t produced = out.size() - stream->avail_out;
   if (result != Z_STREAM_END) {
     error = "Exception during zlib compression: (" + std::to_string(result) + ") ";
-    if (stream.msg) error += stream.msg;
+    if (stream->msg) error += stream->msg;
+    deflater.Drop();
     out.clear();
     return false;
   }

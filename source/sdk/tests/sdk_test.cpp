@@ -2,6 +2,8 @@
 // batch encoding of the collection SDK.
 #include <gtest/gtest.h>
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
 
 #include <ctime>
 
@@ -35,6 +37,26 @@ std::string ValueJson(const ValueNode& value) {
   return out;
 }
 
+// Numbers read as the C library's "%g" writes them, over a sweep of magnitudes, digit
+// patterns and ties.
+TEST(JsonWriter, NumbersMatchPrintfGeneralForm) {
+  std::vector<double> values = {0.5e-4, 0.000125, 1.25, 2.5, 3.5, 0.15, 1234565, 123456.5,
+                                1e-320, 4.9e-324, 1.7976931348623157e308, 1e16, 1e21};
+  uint64_t state = 0x9e3779b97f4a7c15ULL;
+  for (int i = 0; i < 20000; ++i) {
+    state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+    const double mantissa = static_cast<double>(state >> 11) / 9007199254740992.0;
+    const int exponent = static_cast<int>((state >> 3) % 40) - 20;
+    values.push_back((i % 2 ? -1 : 1) * mantissa * std::pow(10.0, exponent));
+    values.push_back(std::round(mantissa * std::pow(10.0, i % 12)) / 1000);  // few digits
+  }
+  for (const double v : values) {
+    char expected[64];
+    std::snprintf(expected, sizeof expected, "%g", v);
+    ASSERT_EQ(ValueJson(ValueNode::MakeNumber(v)), expected) << std::hexfloat << v;
+  }
+}
+
 TEST(JsonWriter, ValuesAreWrittenExactly) {
   ObjectNode nested;
   nested.Set("b", ValueNode::MakeInteger(2));
@@ -50,6 +72,23 @@ TEST(JsonWriter, ValuesAreWrittenExactly) {
       {"number small", ValueNode::MakeNumber(0.00001), "1e-05"},
       {"number whole", ValueNode::MakeNumber(-2), "-2"},
       {"number rounded", ValueNode::MakeNumber(123456789), "1.23457e+08"},
+      {"number zero", ValueNode::MakeNumber(0.0), "0"},
+      {"number negative zero", ValueNode::MakeNumber(-0.0), "-0"},
+      {"number largest fixed", ValueNode::MakeNumber(999999), "999999"},
+      {"number rounds up to exponent", ValueNode::MakeNumber(999999.5), "1e+06"},
+      {"number carry in fraction", ValueNode::MakeNumber(9.9999996), "10"},
+      {"number tenth", ValueNode::MakeNumber(0.1), "0.1"},
+      {"number smallest fixed", ValueNode::MakeNumber(0.0001), "0.0001"},
+      {"number just below fixed", ValueNode::MakeNumber(0.000099999996), "0.0001"},
+      {"number negative fraction", ValueNode::MakeNumber(-0.00012345678), "-0.000123457"},
+      {"number 1e15", ValueNode::MakeNumber(1e15), "1e+15"},
+      {"number 2^53", ValueNode::MakeNumber(9007199254740992.0), "9.0072e+15"},
+      {"number three-digit exponent", ValueNode::MakeNumber(1.5e300), "1.5e+300"},
+      {"number tiny", ValueNode::MakeNumber(-2.5e-310), "-2.5e-310"},
+      {"number half rounds to even", ValueNode::MakeNumber(0.5), "0.5"},
+      {"number just under a tie", ValueNode::MakeNumber(1.0000005), "1"},
+      {"number exact tie to even", ValueNode::MakeNumber(1234565), "1.23456e+06"},
+      {"number task time", ValueNode::MakeNumber(12.5 + 100.0 / 7), "26.7857"},
       {"integer", ValueNode::MakeInteger(-9007199254740993LL), "-9007199254740993"},
       {"integer max", ValueNode::MakeInteger(INT64_MAX), "9223372036854775807"},
       {"escapes", ValueNode::MakeString("q\"b\\\b\t\n\f\r"), "\"q\\\"b\\\\\\b\\t\\n\\f\\r\""},
