@@ -1,7 +1,8 @@
 # zv_add_gtest(<name> SOURCES ... [LIBS ...] [SCREEN] [WIN32_ONLY] [NATIVE_ONLY]
 #              [TIMEOUT seconds] [RESOURCE_LOCK name])
 # One ctest entry per test binary. In the Win32 build ctest runs the binary through
-# cmake/wine-test.sh (the toolchain's emulator); SCREEN marks tests that open windows.
+# cmake/wine-test.sh (the toolchain's emulator), which gives every test a display;
+# SCREEN marks tests that open windows, which then run one at a time.
 function(zv_add_gtest name)
   cmake_parse_arguments(T "SCREEN;WIN32_ONLY;NATIVE_ONLY" "TIMEOUT;RESOURCE_LOCK" "SOURCES;LIBS" ${ARGN})
   if(T_WIN32_ONLY AND NOT ZV_WIN32)
@@ -24,7 +25,6 @@ function(zv_add_gtest name)
   endif()
   if(T_SCREEN)
     set_property(TEST ${name} APPEND PROPERTY LABELS screen)
-    set_property(TEST ${name} APPEND PROPERTY ENVIRONMENT ZV_NEEDS_SCREEN=1)
     # Tests that click and type share one X display: one at a time.
     set_property(TEST ${name} APPEND PROPERTY RESOURCE_LOCK screen)
   endif()
