@@ -1,12 +1,12 @@
 #include "collector/collector.h"
 
+#include "devserver/devserver.h"
+
 #include <httplib.h>
 #include <json/json.h>
 
-#include <atomic>
 #include <chrono>
 #include <condition_variable>
-#include <thread>
 
 #include "collector/decode.h"
 
@@ -230,29 +230,6 @@ std::string Collector::LastContentType() const {
   return m_state->lastContentType;
 }
 
-class ServerThread {
- public:
-  explicit ServerThread(httplib::Server& server)
-      : m_server(server), m_thread([this] {
-          m_server.listen_after_bind();
-          m_finished = true;
-        }) {}
-  ~ServerThread() {
-    // The library's stop() acts only once its loop runs, and the loop may be just
-    // starting: ask until the loop has ended.
-    while (!m_finished) {
-      m_server.stop();
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    if (m_thread.joinable()) m_thread.join();
-  }
-
- private:
-  httplib::Server& m_server;
-  std::atomic<bool> m_finished{false};
-  std::thread m_thread;
-};
-
 LoopbackCollector::LoopbackCollector(std::unique_ptr<RecordStore> store)
     : m_collector(std::move(store)) {}
 
@@ -260,28 +237,21 @@ LoopbackCollector::~LoopbackCollector() { Stop(); }
 
 bool LoopbackCollector::Start() {
   if (m_server) return true;
-  m_server = std::make_unique<httplib::Server>();
-  m_server->set_payload_max_length(64u << 20);
-  m_collector.Mount(*m_server);
-  m_port = m_server->bind_to_any_port("127.0.0.1");
-  if (m_port <= 0) {
+  m_server = std::make_unique<devserver::Server>();
+  m_server->Http().set_payload_max_length(64u << 20);
+  m_collector.Mount(m_server->Http());
+  if (!m_server->Start()) {
     m_server.reset();
     return false;
   }
-  m_thread = std::make_unique<ServerThread>(*m_server);
-  // A stop() that comes before the listening loop has started would be missed and the
-  // loop would then run forever, so wait (boundedly) until it runs.
-  for (int i = 0; i < 5000 && !m_server->is_running(); ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
+  m_port = m_server->Port();
   return true;
 }
 
 void LoopbackCollector::Stop() {
   if (!m_server) return;
-  m_collector.Stop();
-  m_server->stop();
-  m_thread.reset();
+  m_collector.Stop();  // ends stalled posts first, so the server's stop does not wait on them
+  m_server->Stop();
   m_server.reset();
 }
 

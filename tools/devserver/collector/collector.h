@@ -23,6 +23,9 @@
 namespace httplib {
 class Server;
 }
+namespace devserver {
+class Server;
+}
 
 namespace collector {
 
@@ -63,7 +66,8 @@ class Collector {
   std::shared_ptr<State> m_state;
 };
 
-// A Collector on a server of its own, bound to 127.0.0.1 on an ephemeral port.
+// A Collector on a development server of its own, bound to 127.0.0.1 on an ephemeral
+// port.
 class LoopbackCollector {
  public:
   explicit LoopbackCollector(std::unique_ptr<RecordStore> store = nullptr);
@@ -77,8 +81,7 @@ class LoopbackCollector {
 
  private:
   Collector m_collector;
-  std::unique_ptr<httplib::Server> m_server;
-  std::unique_ptr<class ServerThread> m_thread;
+  std::unique_ptr<devserver::Server> m_server;
   int m_port = 0;
 };
 
