@@ -175,8 +175,8 @@ std::string versionNameFor(bool known, unsigned major, unsigned minor, unsigned 
 
 std::pair<std::string, std::string> systemName() {
   unsigned major = 0, minor = 0, build = 0;
-  const bool known = kvsys::NtVersionNumbers(major, minor, build);
-  const bool serverR2 = known && major == 5 && minor == 2 && kvsys::IsServerR2();
+  const bool known = Utils::GetNtVersionNumbers(major, minor, build);
+  const bool serverR2 = known && major == 5 && minor == 2 && Utils::IsServerR2();
   return {"Windows", versionNameFor(known, major, minor, build, kvsys::Is64BitSystem(), serverR2)};
 }
 

@@ -11,11 +11,6 @@ namespace korvel::analytics::kvsys {
 // '\\' on Windows, '/' natively: the separator the identity paths are built with.
 char PathSeparator();
 
-// Numbers of the running system's kernel (build number already cut to 16 bits); false
-// when they cannot be read.
-bool NtVersionNumbers(unsigned& major, unsigned& minor, unsigned& build);
-// The system reports the Server 2003 R2 metric.
-bool IsServerR2();
 bool Is64BitSystem();
 
 // The root under which the tracker keeps its folder: on Windows the short form of the

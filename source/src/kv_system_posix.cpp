@@ -13,8 +13,6 @@ namespace korvel::analytics::kvsys {
 
 char PathSeparator() { return '/'; }
 
-bool NtVersionNumbers(unsigned&, unsigned&, unsigned&) { return false; }
-bool IsServerR2() { return false; }
 bool Is64BitSystem() { return sizeof(void*) == 8; }
 
 std::string DataRoot() {

@@ -13,22 +13,6 @@ namespace korvel::analytics::kvsys {
 
 char PathSeparator() { return '\\'; }
 
-bool NtVersionNumbers(unsigned& major, unsigned& minor, unsigned& build) {
-  HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
-  if (!ntdll) return false;
-  using GetNumbers = void(WINAPI*)(DWORD*, DWORD*, DWORD*);
-  auto getNumbers = reinterpret_cast<GetNumbers>(
-      reinterpret_cast<void*>(GetProcAddress(ntdll, "RtlGetNtVersionNumbers")));
-  if (!getNumbers) return false;
-  DWORD ma = 0, mi = 0, bu = 0;
-  getNumbers(&ma, &mi, &bu);
-  major = ma;
-  minor = mi;
-  build = bu & 0xFFFF;
-  return true;
-}
-
-bool IsServerR2() { return GetSystemMetrics(SM_SERVERR2) != 0; }
 
 // Unlike the installer's own test, a missing IsWow64Process entry falls back to the
 // native processor architecture too.
@@ -53,7 +37,7 @@ std::string DataRoot() {
   const std::wstring overridden = Utils::GetEnv(L"ZV_ANALYTICS_DATA_ROOT");
   if (!overridden.empty()) return Utils::WideToUtf8(overridden);
   unsigned major = 0, minor = 0, build = 0;
-  const bool known = NtVersionNumbers(major, minor, build);
+  const bool known = Utils::GetNtVersionNumbers(major, minor, build);
   const bool win7OrLater = known && (major > 6 || (major == 6 && minor >= 1));
   return ShortFolder(win7OrLater ? CSIDL_LOCAL_APPDATA : CSIDL_COMMON_DOCUMENTS);
 }

@@ -17,6 +17,11 @@ int CheckNetwork();
 inline int NetworkVerdict(int state) { return state >> 16; }
 
 void GetOsVersion(std::wstring& productName, std::wstring& versionWord);
+// The kernel's version numbers (RtlGetNtVersionNumbers; the build number cut to its low
+// 16 bits); false when ntdll or the entry cannot be had.
+bool GetNtVersionNumbers(unsigned& major, unsigned& minor, unsigned& build);
+// The system metric SM_SERVERR2 is non-zero.
+bool IsServerR2();
 // The version word for the numbers the system reports ("7", "10", "XP", "11.0.22000").
 // serverR2 stands for a non-zero SM_SERVERR2 and matters for 5.2 only.
 std::wstring VersionWordFor(unsigned major, unsigned minor, unsigned build, bool serverR2);

@@ -27,6 +27,9 @@ void GetOsVersion(std::wstring& productName, std::wstring& versionWord) {
   versionWord = Utf8ToWide(name.release);
 }
 
+bool GetNtVersionNumbers(unsigned&, unsigned&, unsigned&) { return false; }
+bool IsServerR2() { return false; }
+
 void IsWow64(int& isWow64) { isWow64 = 0; }
 
 Wow64Query QueryWow64(bool& answer) {

@@ -34,22 +34,30 @@ int CheckNetwork() {
   return (static_cast<int>(flags) & 0xFFFF) | (verdict << 16);
 }
 
-void GetOsVersion(std::wstring& productName, std::wstring& versionWord) {
-  productName = L"Windows";
-  versionWord.clear();
+bool GetNtVersionNumbers(unsigned& major, unsigned& minor, unsigned& build) {
   HMODULE ntdll = LoadLibraryW(L"ntdll.dll");
-  if (!ntdll) {
-    versionWord = L"XP-";
-    return;
-  }
+  if (!ntdll) return false;
   using GetNumbers = void(WINAPI*)(DWORD*, DWORD*, DWORD*);
   auto getNumbers = reinterpret_cast<GetNumbers>(
       reinterpret_cast<void*>(GetProcAddress(ntdll, "RtlGetNtVersionNumbers")));
-  DWORD major = 0, minor = 0, build = 0;
-  if (getNumbers) getNumbers(&major, &minor, &build);
+  DWORD ma = 0, mi = 0, bu = 0;
+  if (getNumbers) getNumbers(&ma, &mi, &bu);
   FreeLibrary(ntdll);
-  build &= 0xFFFF;
-  const bool serverR2 = major == 5 && minor == 2 && GetSystemMetrics(SM_SERVERR2) != 0;
+  if (!getNumbers) return false;
+  major = ma;
+  minor = mi;
+  build = bu & 0xFFFF;
+  return true;
+}
+
+bool IsServerR2() { return GetSystemMetrics(SM_SERVERR2) != 0; }
+
+void GetOsVersion(std::wstring& productName, std::wstring& versionWord) {
+  productName = L"Windows";
+  // Without ntdll or its entry the numbers stay 0, which reads as "XP-".
+  unsigned major = 0, minor = 0, build = 0;
+  GetNtVersionNumbers(major, minor, build);
+  const bool serverR2 = major == 5 && minor == 2 && IsServerR2();
   versionWord = VersionWordFor(major, minor, build, serverR2);
 }
 
