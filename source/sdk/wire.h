@@ -14,9 +14,6 @@ bool GzipCompress(const std::string& data, std::string& out, std::string& error)
 
 std::string Base64Encode(const std::string& bytes);
 
-// Letters, digits and "-._~" stay; every other byte becomes "%XX" (upper-case hex).
-std::string PercentEncode(const std::string& text);
-
 // The POST body of one batch; false (with error) when compression fails.
 bool EncodeBatchBody(const std::vector<std::string>& records, std::string& body,
                      std::string& error);

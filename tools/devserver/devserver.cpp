@@ -1,6 +1,7 @@
 #include "devserver.h"
 
 #include "utils/md5.h"
+#include "utils/percent_encoding.h"
 #include "utils/text.h"
 
 #include <httplib.h>
@@ -45,22 +46,6 @@ bool SeekTo(std::FILE* file, uint64_t offset) {
 #else
   return fseeko(file, static_cast<off_t>(offset), SEEK_SET) == 0;
 #endif
-}
-
-std::string PercentEncode(const std::string& text) {
-  static const char kHex[] = "0123456789ABCDEF";
-  std::string out;
-  for (unsigned char c : text) {
-    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-        c == '-' || c == '.' || c == '_' || c == '~') {
-      out += static_cast<char>(c);
-    } else {
-      out += '%';
-      out += kHex[c >> 4];
-      out += kHex[c & 15];
-    }
-  }
-  return out;
 }
 
 // A digest of the right shape that is certainly not the file's: the last digit changed.
@@ -186,8 +171,8 @@ void Server::State::HandleRedirect(const httplib::Request& req, httplib::Respons
   for (const auto& param : req.params) {
     if (param.first == "hops" || param.first == "redirect_status") continue;
     if (f.redirectHops == 0 && param.first == "wrong_digest") continue;
-    forwarded += (forwarded.empty() ? "" : "&") + PercentEncode(param.first) + "=" +
-                 PercentEncode(param.second);
+    forwarded += (forwarded.empty() ? "" : "&") + Utils::PercentEncode(param.first) + "=" +
+                 Utils::PercentEncode(param.second);
   }
   std::string location;
   if (f.redirectHops > 0) {
@@ -195,7 +180,7 @@ void Server::State::HandleRedirect(const httplib::Request& req, httplib::Respons
                (forwarded.empty() ? "" : "&" + forwarded);
   } else {
     location = Origin() + "/pkg/" + (f.wrongDigest ? WrongDigest(md5) : md5) + "/" +
-               PercentEncode(name) + (forwarded.empty() ? "" : "?" + forwarded);
+               Utils::PercentEncode(name) + (forwarded.empty() ? "" : "?" + forwarded);
   }
   res.status = 302;
   res.set_header("Location", location);
@@ -539,7 +524,7 @@ std::string Server::RedirectUrl(bool xp) const {
 }
 
 std::string Server::PackageUrl(const std::string& name) const {
-  return BaseUrl() + "/pkg/" + PackageMd5(name) + "/" + PercentEncode(name);
+  return BaseUrl() + "/pkg/" + PackageMd5(name) + "/" + Utils::PercentEncode(name);
 }
 
 std::vector<RequestRecord> Server::Requests() const {

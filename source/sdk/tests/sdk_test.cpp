@@ -13,6 +13,7 @@
 #include "sdk/staging.h"
 #include "sdk/validation.h"
 #include "sdk/wire.h"
+#include "utils/percent_encoding.h"
 #include "utils/tests/test_support.h"
 #include "utils/text.h"
 
@@ -415,7 +416,7 @@ TEST(Wire, Base64AndPercentEncoding) {
     SCOPED_TRACE(c.base64);
     EXPECT_EQ(Base64Encode(c.in), c.base64);
   }
-  EXPECT_EQ(PercentEncode("aZ09-._~+/= %\x80\xff"), "aZ09-._~%2B%2F%3D%20%25%80%FF");
+  EXPECT_EQ(Utils::PercentEncode("aZ09-._~+/= %\x80\xff"), "aZ09-._~%2B%2F%3D%20%25%80%FF");
 }
 
 TEST(Wire, BodyIsGzipOfTheBatch) {
@@ -432,7 +433,7 @@ TEST(Wire, BodyIsGzipOfTheBatch) {
 
   std::string body;
   ASSERT_TRUE(EncodeBatchBody(records, body, error));
-  EXPECT_EQ(body, "data_list=" + PercentEncode(Base64Encode(gz)) + "&gzip=1");
+  EXPECT_EQ(body, "data_list=" + Utils::PercentEncode(Base64Encode(gz)) + "&gzip=1");
 }
 
 TEST(Sdk, NothingHappensWithoutAnInstance) {

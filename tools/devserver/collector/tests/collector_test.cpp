@@ -10,6 +10,7 @@
 #include "collector/collector.h"
 #include "collector/decode.h"
 #include "sdk/wire.h"
+#include "utils/percent_encoding.h"
 #include "utils/tests/test_support.h"
 #include "utils/text.h"
 
@@ -40,7 +41,7 @@ TEST(Decode, RoundTripWithTheSdkEncoder) {
     std::string back;
     ASSERT_TRUE(Base64Decode(collect_sdk::Base64Encode(bytes), back));
     EXPECT_EQ(back, bytes);
-    ASSERT_TRUE(PercentDecode(collect_sdk::PercentEncode(bytes), back));
+    ASSERT_TRUE(PercentDecode(Utils::PercentEncode(bytes), back));
     EXPECT_EQ(back, bytes);
   }
 }
@@ -77,7 +78,7 @@ class CollectorServer : public testing::Test {
   static std::string Body(const std::string& json) {
     std::string gz, error;
     EXPECT_TRUE(collect_sdk::GzipCompress(json, gz, error));
-    return "data_list=" + collect_sdk::PercentEncode(collect_sdk::Base64Encode(gz)) + "&gzip=1";
+    return "data_list=" + Utils::PercentEncode(collect_sdk::Base64Encode(gz)) + "&gzip=1";
   }
 
   LoopbackCollector server;
@@ -127,7 +128,7 @@ TEST_F(CollectorServer, MalformedBodiesGet400AndStoreNothing) {
       {"empty data", "data_list=&gzip=1"},
       {"bad escape", "data_list=%ZZ&gzip=1"},
       {"not base64", "data_list=%21%21%21%21&gzip=1"},
-      {"not gzip", "data_list=" + collect_sdk::PercentEncode(collect_sdk::Base64Encode("plain")) +
+      {"not gzip", "data_list=" + Utils::PercentEncode(collect_sdk::Base64Encode("plain")) +
                        "&gzip=1"},
       {"not json", Body("[{\"type\":")},
       {"not an array", Body("{\"type\":\"track\",\"distinct_id\":\"d\"}")},
