@@ -1,18 +1,18 @@
-#include "sdk/collect_sdk.h"
+#include "analytics/sdk/collect_sdk.h"
 
 #include <atomic>
 #include <chrono>
 #include <random>
 
-#include "sdk/record.h"
-#include "sdk/record_queue.h"
-#include "sdk/sender.h"
-#include "sdk/staging.h"
-#include "sdk/validation.h"
-#include "sdk/wire.h"
-#include "utils/log.h"
-#include "utils/system.h"
-#include "utils/text.h"
+#include "analytics/sdk/record.h"
+#include "analytics/sdk/record_queue.h"
+#include "analytics/sdk/sender.h"
+#include "analytics/sdk/staging.h"
+#include "analytics/sdk/validation.h"
+#include "analytics/sdk/wire.h"
+#include "base/log.h"
+#include "base/system.h"
+#include "base/text.h"
 
 namespace collect_sdk {
 

@@ -2,9 +2,9 @@
 #include <cmath>
 #include <cstdio>
 
-#include "sdk/collect_sdk.h"
-#include "sdk/sdk_system.h"
-#include "sdk/validation.h"
+#include "analytics/sdk/collect_sdk.h"
+#include "analytics/sdk/sdk_system.h"
+#include "analytics/sdk/validation.h"
 
 namespace collect_sdk {
 

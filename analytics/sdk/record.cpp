@@ -1,6 +1,6 @@
-#include "sdk/record.h"
+#include "analytics/sdk/record.h"
 
-#include "sdk/validation.h"
+#include "analytics/sdk/validation.h"
 
 #include <charconv>
 #include <vector>

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "sdk/collect_sdk.h"
+#include "analytics/sdk/collect_sdk.h"
 
 namespace collect_sdk {
 

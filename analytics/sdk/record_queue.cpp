@@ -1,4 +1,4 @@
-#include "sdk/record_queue.h"
+#include "analytics/sdk/record_queue.h"
 
 #include <algorithm>
 

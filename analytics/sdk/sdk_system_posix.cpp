@@ -1,4 +1,4 @@
-#include "sdk/sdk_system.h"
+#include "analytics/sdk/sdk_system.h"
 
 #include <sys/stat.h>
 #include <time.h>

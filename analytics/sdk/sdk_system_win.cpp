@@ -1,10 +1,10 @@
-#include "sdk/sdk_system.h"
+#include "analytics/sdk/sdk_system.h"
 
 #include <windows.h>
 
 #include <time.h>
 
-#include "utils/text.h"
+#include "base/text.h"
 
 namespace collect_sdk {
 

@@ -1,4 +1,4 @@
-#include "sdk/sender.h"
+#include "analytics/sdk/sender.h"
 
 #include <curl/curl.h>
 

@@ -1,11 +1,11 @@
-#include "sdk/staging.h"
+#include "analytics/sdk/staging.h"
 
 #include <json/json.h>
 
 #include <cstdio>
 #include <memory>
 
-#include "sdk/sdk_system.h"
+#include "analytics/sdk/sdk_system.h"
 
 namespace collect_sdk {
 

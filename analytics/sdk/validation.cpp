@@ -1,4 +1,4 @@
-#include "sdk/validation.h"
+#include "analytics/sdk/validation.h"
 
 #include <cstdio>
 

@@ -1,4 +1,4 @@
-#include "sdk/wire.h"
+#include "analytics/sdk/wire.h"
 
 #include <zlib.h>
 

@@ -5,9 +5,9 @@
 #include "KvText.h"
 #include "NativeUserTracker.h"
 #include "kv_system.h"
-#include "sdk/collect_sdk.h"
-#include "utils/log.h"
-#include "utils/system.h"
+#include "analytics/sdk/collect_sdk.h"
+#include "base/log.h"
+#include "base/system.h"
 
 #include <cstdio>
 #include <thread>

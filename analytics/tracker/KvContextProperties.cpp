@@ -2,7 +2,7 @@
 
 #include "KvException.h"
 #include "KvText.h"
-#include "sdk/collect_sdk.h"
+#include "analytics/sdk/collect_sdk.h"
 
 namespace korvel::analytics {
 

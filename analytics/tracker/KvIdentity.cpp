@@ -1,10 +1,10 @@
 #include "KvIdentity.h"
 
 #include "kv_system.h"
-#include "utils/probes.h"
-#include "utils/profile.h"
-#include "utils/system.h"
-#include "utils/text.h"
+#include "base/probes.h"
+#include "base/profile.h"
+#include "base/system.h"
+#include "base/text.h"
 
 #include <cctype>
 #include <cstdio>

@@ -1,8 +1,8 @@
 #include "KvText.h"
 
-#include "sdk/sdk_system.h"
-#include "sdk/validation.h"
-#include "utils/text.h"
+#include "analytics/sdk/sdk_system.h"
+#include "analytics/sdk/validation.h"
+#include "base/text.h"
 
 #include <chrono>
 #include <cstdio>

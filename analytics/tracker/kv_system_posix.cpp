@@ -2,8 +2,8 @@
 // override or the XDG data folder, the locale comes from LC_ALL / LC_MESSAGES / LANG.
 #include "kv_system.h"
 
-#include "utils/system.h"
-#include "utils/text.h"
+#include "base/system.h"
+#include "base/text.h"
 
 #include <sys/stat.h>
 

@@ -1,8 +1,8 @@
 #include "kv_system.h"
 
-#include "utils/probes.h"
-#include "utils/system.h"
-#include "utils/text.h"
+#include "base/probes.h"
+#include "base/system.h"
+#include "base/text.h"
 
 #include <windows.h>
 #include <shlobj.h>

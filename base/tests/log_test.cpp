@@ -1,4 +1,4 @@
-#include "utils/log.h"
+#include "base/log.h"
 
 #include "test_support.h"
 

@@ -1,4 +1,4 @@
-#include "utils/probes.h"
+#include "base/probes.h"
 
 #include "test_support.h"
 

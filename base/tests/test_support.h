@@ -1,9 +1,9 @@
 // Helpers shared by the tests of the utilities: a temporary folder and a log capture.
 #pragma once
 
-#include "utils/log.h"
-#include "utils/system.h"
-#include "utils/text.h"
+#include "base/log.h"
+#include "base/system.h"
+#include "base/text.h"
 
 #include <cstdio>
 #include <mutex>

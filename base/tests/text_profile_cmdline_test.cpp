@@ -1,8 +1,8 @@
-#include "utils/cmdline.h"
-#include "utils/exception.h"
-#include "utils/profile.h"
-#include "utils/system.h"
-#include "utils/text.h"
+#include "base/cmdline.h"
+#include "base/exception.h"
+#include "base/profile.h"
+#include "base/system.h"
+#include "base/text.h"
 
 #include "test_support.h"
 

@@ -1,4 +1,4 @@
-#include "utils/thread.h"
+#include "base/thread.h"
 
 #include "test_support.h"
 

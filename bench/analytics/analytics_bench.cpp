@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "sdk/record.h"
-#include "sdk/wire.h"
+#include "analytics/sdk/record.h"
+#include "analytics/sdk/wire.h"
 
 namespace {
 

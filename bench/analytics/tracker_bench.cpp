@@ -3,9 +3,9 @@
 // flush on another thread is stuck on a collector that does not answer. Prints one line
 // per state: "<state> <median us> <p99 us> <max us>".
 #include "collector/collector.h"
-#include "src/AnalyticsTracker.h"
-#include "utils/system.h"
-#include "utils/text.h"
+#include "analytics/tracker/AnalyticsTracker.h"
+#include "base/system.h"
+#include "base/text.h"
 
 #include <algorithm>
 #include <chrono>

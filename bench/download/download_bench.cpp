@@ -5,8 +5,8 @@
 #include "download/curl_downloader.h"
 #include "download/integrity.h"
 #include "download/mt_curl_downloader.h"
-#include "utils/log.h"
-#include "utils/text.h"
+#include "base/log.h"
+#include "base/text.h"
 
 #include <curl/curl.h>
 

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <mutex>
 
-#include "utils/text.h"
+#include "base/text.h"
 
 extern "C" {
 #include "7z.h"

@@ -1,6 +1,6 @@
 #include "toolkit/core/resources.h"
 
-#include "utils/system.h"
+#include "base/system.h"
 
 namespace zvui {
 

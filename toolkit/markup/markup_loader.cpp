@@ -6,7 +6,7 @@
 #include "toolkit/core/attributes.h"
 #include "toolkit/core/container.h"
 #include "toolkit/core/controls.h"
-#include "utils/text.h"
+#include "base/text.h"
 
 namespace zvui {
 

@@ -5,7 +5,7 @@
 
 #include "toolkit/core/attributes.h"
 #include "toolkit/core/image.h"
-#include "utils/text.h"
+#include "base/text.h"
 
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #define STBI_WRITE_NO_STDIO

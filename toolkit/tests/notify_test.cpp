@@ -10,7 +10,7 @@
 #include "toolkit/core/resources.h"
 #include "toolkit/core/shadow_params.h"
 #include "toolkit/markup/markup_loader.h"
-#include "utils/text.h"
+#include "base/text.h"
 
 namespace zvui {
 namespace {

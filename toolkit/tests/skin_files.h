@@ -5,7 +5,7 @@
 #include <sstream>
 #include <string>
 
-#include "utils/text.h"
+#include "base/text.h"
 
 namespace zvtest {
 

@@ -12,7 +12,7 @@
 #include "toolkit/win32/skin_window.h"
 #include "toolkit/win32/toolkit_win.h"
 #include "toolkit/win32/window_shadow.h"
-#include "utils/text.h"
+#include "base/text.h"
 
 namespace zvui {
 namespace {

@@ -8,7 +8,7 @@
 #include "toolkit/markup/markup_loader.h"
 #include "toolkit/win32/gdi_canvas.h"
 #include "toolkit/win32/toolkit_win.h"
-#include "utils/log.h"
+#include "base/log.h"
 
 namespace zvui {
 

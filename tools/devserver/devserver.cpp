@@ -1,8 +1,8 @@
 #include "devserver.h"
 
-#include "utils/md5.h"
-#include "utils/percent_encoding.h"
-#include "utils/text.h"
+#include "base/md5.h"
+#include "base/percent_encoding.h"
+#include "base/text.h"
 
 #include <httplib.h>
 

@@ -10,7 +10,7 @@
 // the first package is the one the redirect points at.
 #include "collector/collector.h"
 #include "devserver/devserver.h"
-#include "utils/text.h"
+#include "base/text.h"
 
 #include <httplib.h>
 

@@ -1,6 +1,6 @@
 #include "devserver.h"
 
-#include "utils/md5.h"
+#include "base/md5.h"
 
 namespace devserver {
 

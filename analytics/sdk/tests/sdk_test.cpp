@@ -7,15 +7,15 @@
 
 #include <ctime>
 
-#include "sdk/collect_sdk.h"
-#include "sdk/record.h"
-#include "sdk/record_queue.h"
-#include "sdk/staging.h"
-#include "sdk/validation.h"
-#include "sdk/wire.h"
-#include "utils/percent_encoding.h"
-#include "utils/tests/test_support.h"
-#include "utils/text.h"
+#include "analytics/sdk/collect_sdk.h"
+#include "analytics/sdk/record.h"
+#include "analytics/sdk/record_queue.h"
+#include "analytics/sdk/staging.h"
+#include "analytics/sdk/validation.h"
+#include "analytics/sdk/wire.h"
+#include "base/percent_encoding.h"
+#include "base/tests/test_support.h"
+#include "base/text.h"
 
 namespace collect_sdk {
 namespace {

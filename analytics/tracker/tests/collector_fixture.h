@@ -4,10 +4,10 @@
 #pragma once
 
 #include "collector/collector.h"
-#include "src/AnalyticsTracker.h"
+#include "analytics/tracker/AnalyticsTracker.h"
 #include "test_support.h"
-#include "utils/system.h"
-#include "utils/text.h"
+#include "base/system.h"
+#include "base/text.h"
 
 #include <gtest/gtest.h>
 #include <httplib.h>

@@ -1,15 +1,15 @@
 // The tracker's plain rules: the text rule, A/B labels, context properties, enumeration
 // texts, version names, identity paths, distinct ids, locale values and the log file.
-#include "src/KvContextProperties.h"
-#include "src/KvException.h"
-#include "src/KvIdentity.h"
-#include "src/KvText.h"
-#include "src/AnalyticsTrackerImpl.h"
-#include "src/NativeTrackLogger.h"
-#include "src/NativeUserTracker.h"
-#include "src/kv_system.h"
-#include "utils/profile.h"
-#include "sdk/collect_sdk.h"
+#include "analytics/tracker/KvContextProperties.h"
+#include "analytics/tracker/KvException.h"
+#include "analytics/tracker/KvIdentity.h"
+#include "analytics/tracker/KvText.h"
+#include "analytics/tracker/AnalyticsTrackerImpl.h"
+#include "analytics/tracker/NativeTrackLogger.h"
+#include "analytics/tracker/NativeUserTracker.h"
+#include "analytics/tracker/kv_system.h"
+#include "base/profile.h"
+#include "analytics/sdk/collect_sdk.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>

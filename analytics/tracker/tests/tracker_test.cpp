@@ -1,12 +1,12 @@
 // The tracker end to end: reports become records at a real collector on loopback, the
 // identity file across runs, the sending schedule, start-up failures and the wrapper.
 #include "collector_fixture.h"
-#include "sdk/collect_sdk.h"
-#include "src/AnalyticsTrackerImpl.h"
-#include "src/KvException.h"
-#include "src/KvIdentity.h"
-#include "src/kv_system.h"
-#include "utils/profile.h"
+#include "analytics/sdk/collect_sdk.h"
+#include "analytics/tracker/AnalyticsTrackerImpl.h"
+#include "analytics/tracker/KvException.h"
+#include "analytics/tracker/KvIdentity.h"
+#include "analytics/tracker/kv_system.h"
+#include "base/profile.h"
 
 #include <atomic>
 #include <functional>

@@ -1,10 +1,10 @@
 #include "settings.h"
 
 #include "build_config.h"
-#include "utils/cmdline.h"
-#include "utils/probes.h"
-#include "utils/profile.h"
-#include "utils/system.h"
+#include "base/cmdline.h"
+#include "base/probes.h"
+#include "base/profile.h"
+#include "base/system.h"
 
 #include <cerrno>
 #include <climits>

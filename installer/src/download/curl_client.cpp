@@ -2,8 +2,8 @@
 
 #include "download/file_io.h"
 #include "report/report.h"
-#include "utils/log.h"
-#include "utils/text.h"
+#include "base/log.h"
+#include "base/text.h"
 
 #include <cstdio>
 

@@ -2,8 +2,8 @@
 
 #include "download/file_io.h"
 #include "download/integrity.h"
-#include "utils/log.h"
-#include "utils/text.h"
+#include "base/log.h"
+#include "base/text.h"
 
 CCurlDownloader::CCurlDownloader(DownloadCallback callback, const std::wstring& url, const std::wstring& savePath)
     : m_Callback(std::move(callback)),

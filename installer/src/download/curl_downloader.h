@@ -12,7 +12,7 @@
 #include "download/curl_client.h"
 #include "download/download_timing.h"
 #include "download/downloader.h"
-#include "utils/thread.h"
+#include "base/thread.h"
 
 #include <atomic>
 #include <memory>

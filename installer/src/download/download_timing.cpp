@@ -1,6 +1,6 @@
 #include "download_timing.h"
 
-#include "utils/system.h"
+#include "base/system.h"
 
 #include <ctime>
 

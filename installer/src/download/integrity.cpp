@@ -1,7 +1,7 @@
 #include "integrity.h"
 
 #include "file_io.h"
-#include "utils/md5.h"
+#include "base/md5.h"
 
 #include <vector>
 

@@ -4,8 +4,8 @@
 #include "download/curl_client.h"
 #include "download/file_io.h"
 #include "download/integrity.h"
-#include "utils/log.h"
-#include "utils/text.h"
+#include "base/log.h"
+#include "base/text.h"
 
 #include <cinttypes>
 #include <vector>

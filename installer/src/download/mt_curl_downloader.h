@@ -16,7 +16,7 @@
 
 #include "download/download_timing.h"
 #include "download/downloader.h"
-#include "utils/thread.h"
+#include "base/thread.h"
 
 #include <curl/curl.h>
 

@@ -1,6 +1,6 @@
 #include "url_escape.h"
 
-#include "utils/text.h"
+#include "base/text.h"
 
 std::wstring UrlEscape(const std::wstring& address) {
   static const char kHex[] = "0123456789ABCDEF";

@@ -13,7 +13,7 @@
 
 #include "download/download_timing.h"
 #include "download/downloader.h"
-#include "utils/thread.h"
+#include "base/thread.h"
 
 #include <windows.h>
 #include <urlmon.h>

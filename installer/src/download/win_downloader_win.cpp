@@ -1,8 +1,8 @@
 #include "win_downloader.h"
 
 #include "download/url_escape.h"
-#include "utils/log.h"
-#include "utils/system.h"
+#include "base/log.h"
+#include "base/system.h"
 
 CWinDownloader::CBindCallback::~CBindCallback() {
   m_Cancel = true;

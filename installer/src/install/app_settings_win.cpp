@@ -1,9 +1,9 @@
 #include "app_settings.h"
 
 #include "install/locations.h"
-#include "utils/probes.h"
-#include "utils/profile.h"
-#include "utils/system.h"
+#include "base/probes.h"
+#include "base/profile.h"
+#include "base/system.h"
 
 #include <windows.h>
 

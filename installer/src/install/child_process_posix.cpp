@@ -3,7 +3,7 @@
 // their start-failure path.
 #include "child_process.h"
 
-#include "utils/exception.h"
+#include "base/exception.h"
 
 ChildProcess::ChildProcess() {
   throw Utils::Exception(L"child processes are started only in the Windows build");

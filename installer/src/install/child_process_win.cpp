@@ -1,6 +1,6 @@
 #include "child_process.h"
 
-#include "utils/exception.h"
+#include "base/exception.h"
 
 #include <windows.h>
 

@@ -5,9 +5,9 @@
 #include "install/installer.h"
 #include "install/locations.h"
 #include "install/uninstaller.h"
-#include "utils/log.h"
-#include "utils/system.h"
-#include "utils/thread.h"
+#include "base/log.h"
+#include "base/system.h"
+#include "base/thread.h"
 
 #include <windows.h>
 #include <shlwapi.h>

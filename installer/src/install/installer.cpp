@@ -2,8 +2,8 @@
 
 #include "app/settings.h"
 #include "install/child_process.h"
-#include "utils/log.h"
-#include "utils/thread.h"
+#include "base/log.h"
+#include "base/thread.h"
 
 using namespace StatusProtocol;
 

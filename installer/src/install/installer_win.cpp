@@ -1,8 +1,8 @@
 #include "installer.h"
 
 #include "install/child_process.h"
-#include "utils/text.h"
-#include "utils/thread.h"
+#include "base/text.h"
+#include "base/thread.h"
 
 #include <windows.h>
 #include <softpub.h>

@@ -1,7 +1,7 @@
 #include "locations.h"
 
 #include "install/registry.h"
-#include "utils/system.h"
+#include "base/system.h"
 
 #include <windows.h>
 #include <lm.h>

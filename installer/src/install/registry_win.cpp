@@ -1,8 +1,8 @@
 #include "registry.h"
 
 #include "install/locations.h"
-#include "utils/profile.h"
-#include "utils/system.h"
+#include "base/profile.h"
+#include "base/system.h"
 
 #include <windows.h>
 #include <shlwapi.h>

@@ -1,7 +1,7 @@
 #include "uninstaller.h"
 
 #include "install/child_process.h"
-#include "utils/thread.h"
+#include "base/thread.h"
 
 using namespace StatusProtocol;
 

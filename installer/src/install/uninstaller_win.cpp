@@ -2,9 +2,9 @@
 
 #include "install/child_process.h"
 #include "install/locations.h"
-#include "utils/system.h"
-#include "utils/text.h"
-#include "utils/thread.h"
+#include "base/system.h"
+#include "base/text.h"
+#include "base/thread.h"
 
 #include <exception>
 

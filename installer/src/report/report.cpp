@@ -1,8 +1,8 @@
 #include "report.h"
 
 #include "app/settings.h"
-#include "src/AnalyticsTracker.h"
-#include "utils/text.h"
+#include "analytics/tracker/AnalyticsTracker.h"
+#include "base/text.h"
 
 using namespace korvel::analytics;
 

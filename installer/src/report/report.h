@@ -3,7 +3,7 @@
 // Task, click and view reports only queue their record; the crash report flushes.
 #pragma once
 
-#include "src/AnalyticsTracker.h"
+#include "analytics/tracker/AnalyticsTracker.h"
 
 #include <map>
 #include <string>

@@ -1,6 +1,6 @@
 #include "ui/message_box.h"
 
-#include "utils/log.h"
+#include "base/log.h"
 
 CMessageBoxWnd::CMessageBoxWnd(const FrameParams& params) : CSkinFrame(params) {}
 

@@ -1,6 +1,6 @@
 #include "ui/skin_frame.h"
 
-#include "utils/log.h"
+#include "base/log.h"
 
 namespace {
 

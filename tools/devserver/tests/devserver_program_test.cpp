@@ -3,7 +3,7 @@
 // on SIGTERM.
 #include "devserver/devserver.h"
 #include "test_support.h"
-#include "utils/text.h"
+#include "base/text.h"
 
 #include <httplib.h>
 

@@ -6,7 +6,7 @@
 #include "devserver/devserver.h"
 #include "download_test_support.h"
 #include "test_support.h"
-#include "utils/text.h"
+#include "base/text.h"
 
 #include <gtest/gtest.h>
 

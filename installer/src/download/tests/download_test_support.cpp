@@ -1,6 +1,6 @@
 #include "download_test_support.h"
 
-#include "utils/text.h"
+#include "base/text.h"
 
 #include <curl/curl.h>
 

@@ -1,9 +1,9 @@
 #include "download/integrity.h"
-#include "utils/md5.h"
+#include "base/md5.h"
 
 #include "devserver/devserver.h"
 #include "test_support.h"
-#include "utils/text.h"
+#include "base/text.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "download/downloader.h"
-#include "utils/text.h"
+#include "base/text.h"
 
 #include <chrono>
 #include <condition_variable>

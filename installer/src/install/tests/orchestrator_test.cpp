@@ -8,7 +8,7 @@
 #include "install/locations.h"
 #include "event_recorder.h"
 #include "sample_package.h"
-#include "utils/thread.h"
+#include "base/thread.h"
 
 #include <gtest/gtest.h>
 

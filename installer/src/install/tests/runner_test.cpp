@@ -4,7 +4,7 @@
 #include "install/child_process.h"
 #include "install/installer.h"
 #include "install/uninstaller.h"
-#include "utils/thread.h"
+#include "base/thread.h"
 #include "event_recorder.h"
 #include "sample_package.h"
 

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "test_support.h"
-#include "utils/text.h"
+#include "base/text.h"
 
 #include <windows.h>
 

@@ -5,8 +5,8 @@
 #include "install/registry.h"
 #include "event_recorder.h"
 #include "sample_package.h"
-#include "utils/profile.h"
-#include "utils/system.h"
+#include "base/profile.h"
+#include "base/system.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 
 #include "app/settings.h"
 #include "collector_fixture.h"
-#include "src/AnalyticsTrackerImpl.h"
+#include "analytics/tracker/AnalyticsTrackerImpl.h"
 
 #include <thread>
 

@@ -9,10 +9,10 @@
 
 #include "collector/collector.h"
 #include "collector/decode.h"
-#include "sdk/wire.h"
-#include "utils/percent_encoding.h"
-#include "utils/tests/test_support.h"
-#include "utils/text.h"
+#include "analytics/sdk/wire.h"
+#include "base/percent_encoding.h"
+#include "base/tests/test_support.h"
+#include "base/text.h"
 
 namespace collector {
 namespace {

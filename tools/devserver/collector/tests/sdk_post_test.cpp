@@ -9,11 +9,11 @@
 #include <thread>
 
 #include "collector/collector.h"
-#include "sdk/collect_sdk.h"
-#include "sdk/sender.h"
-#include "sdk/staging.h"
-#include "utils/tests/test_support.h"
-#include "utils/text.h"
+#include "analytics/sdk/collect_sdk.h"
+#include "analytics/sdk/sender.h"
+#include "analytics/sdk/staging.h"
+#include "base/tests/test_support.h"
+#include "base/text.h"
 
 namespace {
 
