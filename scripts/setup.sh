@@ -22,6 +22,8 @@ packages=(
   wine wine32 libz-mingw-w64-dev
   # screens and pictures for window tests
   xvfb x11-utils xdotool x11-apps netpbm imagemagick fonts-wqy-microhei python3-pil
+  # the end-to-end prefix runs in the product's users' locale (code page 936)
+  locales
   # native build and tests
   cmake ninja-build pkg-config g++ libcurl4-openssl-dev zlib1g-dev libjsoncpp-dev
   libpugixml-dev libstb-dev googletest libgtest-dev libgmock-dev libbenchmark-dev
@@ -149,7 +151,21 @@ build_deps() {
   step "Win32 dependencies built into $deps"
 }
 
+# Wine takes its ANSI code page from the Unix locale, and only a locale that exists
+# counts: the end-to-end prefix needs zh_CN.UTF-8 to run with code page 936.
+ensure_locale() {
+  if locale -a 2>/dev/null | grep -qix 'zh_CN.utf8'; then
+    step "locale zh_CN.UTF-8: present"
+    return
+  fi
+  step "generating the locale zh_CN.UTF-8"
+  as_root sed -i 's/^# *\(zh_CN.UTF-8 UTF-8\)/\1/' /etc/locale.gen
+  grep -qx 'zh_CN.UTF-8 UTF-8' /etc/locale.gen || echo 'zh_CN.UTF-8 UTF-8' | as_root tee -a /etc/locale.gen >/dev/null
+  as_root locale-gen >/dev/null || fail "locale-gen"
+}
+
 install_packages
+ensure_locale
 build_deps
 ln -sfn "$deps" "$top/.deps"
 step "ready (.deps -> $deps)"

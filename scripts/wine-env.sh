@@ -83,3 +83,30 @@ zv_screen() {
   echo "[wine] could not start Xvfb" >&2
   return 1
 }
+
+# The end-to-end prefix: the installer as its users run it, in a Chinese locale, so the
+# ANSI code page is 936 (Chinese folder names go through the run time's byte-oriented
+# file functions as on their systems). Separate from the test prefix, which keeps the
+# locale of the machine.
+#   zv_e2e_env <build dir>                 exports WINEPREFIX and the zh_CN locale
+#   zv_e2e_prefix <url recorder>           creates the prefix once and makes the
+#                                          recorder (a Windows path) its web browser
+zv_e2e_env() {
+  zv_wine_env "$1"
+  export WINEPREFIX=${ZV_E2E_WINEPREFIX:-$1/wineprefix-e2e}
+  # Wine reads the code page from LC_ALL before LANG; the locale must exist (setup.sh).
+  export LANG=zh_CN.UTF-8 LC_ALL=zh_CN.UTF-8
+}
+
+zv_e2e_prefix() {
+  local recorder=$1
+  zv_wine_prefix || return 1
+  # ShellExecute opens an http or https address with the command of its protocol key;
+  # pointing both at the recorder means no real browser ever starts. Set on every run:
+  # a prefix update by a new Wine would restore the default browser.
+  local protocol
+  for protocol in http https; do
+    wine reg add "HKCR\\$protocol\\shell\\open\\command" /ve /t REG_SZ /d "\"$recorder\" \"%1\"" /f \
+      >/dev/null 2>&1 || return 1
+  done
+}

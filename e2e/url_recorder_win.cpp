@@ -1,0 +1,47 @@
+// Stands in for the web browser in the end-to-end prefix, whose http and https handlers
+// name it:  zv-url-recorder.exe <url>
+// Appends the address as one UTF-8 line to the file that the environment variable
+// ZV_URL_LOG names (inherited from the installer that opened the page), so a scenario
+// can check which pages were opened without any browser appearing.
+#include <windows.h>
+#include <shellapi.h>
+
+#include <string>
+
+namespace {
+
+std::string ToUtf8(const std::wstring& text) {
+  if (text.empty()) return std::string();
+  const int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), int(text.size()), nullptr, 0, nullptr, nullptr);
+  std::string out(size_t(size), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, text.data(), int(text.size()), &out[0], size, nullptr, nullptr);
+  return out;
+}
+
+}  // namespace
+
+int WINAPI wWinMain(HINSTANCE, HINSTANCE, LPWSTR, int) {
+  int count = 0;
+  LPWSTR* argv = CommandLineToArgvW(GetCommandLineW(), &count);
+  if (!argv) return 1;
+  if (count < 2) {
+    LocalFree(argv);
+    return 2;
+  }
+  std::wstring url = argv[1];
+  for (int i = 2; i < count; ++i) url += std::wstring(L" ") + argv[i];
+  LocalFree(argv);
+  wchar_t log[MAX_PATH] = {};
+  const DWORD length = GetEnvironmentVariableW(L"ZV_URL_LOG", log, MAX_PATH);
+  if (length == 0 || length >= MAX_PATH) return 3;
+
+  // Several pages may open at once: append-only writes keep the lines whole.
+  HANDLE file = CreateFileW(log, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return 1;
+  const std::string line = ToUtf8(url) + "\n";
+  DWORD written = 0;
+  const BOOL ok = WriteFile(file, line.data(), DWORD(line.size()), &written, nullptr);
+  CloseHandle(file);
+  return ok && written == line.size() ? 0 : 1;
+}
