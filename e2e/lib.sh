@@ -98,24 +98,21 @@ e2e_begin() {
   e2e_reset_state
 }
 
+# Xvfb picks a free display number itself (-displayfd), so runs side by side never
+# share one.
 e2e_private_screen() {
-  local n
-  for n in $(seq 140 200); do
-    [ -e "/tmp/.X$n-lock" ] && continue
-    Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
-    E2E_XVFB_PID=$!
-    local i
-    for i in $(seq 1 50); do
-      if DISPLAY=":$n" xdpyinfo >/dev/null 2>&1; then
-        export DISPLAY=":$n"
-        return 0
-      fi
-      kill -0 "$E2E_XVFB_PID" 2>/dev/null || break
-      sleep 0.1
-    done
-    kill "$E2E_XVFB_PID" 2>/dev/null || true
-    wait "$E2E_XVFB_PID" 2>/dev/null || true
-    E2E_XVFB_PID=""
+  local file="$E2E_WORK/xvfb.display"
+  : >"$file"
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$file" >/dev/null 2>&1 &
+  E2E_XVFB_PID=$!
+  local i
+  for i in $(seq 1 100); do
+    if [ -s "$file" ]; then
+      export DISPLAY=":$(head -n 1 "$file")"
+      xdpyinfo >/dev/null 2>&1 && return 0
+    fi
+    kill -0 "$E2E_XVFB_PID" 2>/dev/null || break
+    sleep 0.1
   done
   e2e_fail "could not start Xvfb"
 }
