@@ -15,11 +15,14 @@
 
 #include <gtest/gtest.h>
 
+#include "app/settings.h"
 #include "base/profile.h"
 #include "base/system.h"
 #include "download/downloader.h"
 #include "install/registry.h"
+#include "devserver/devserver.h"
 #include "install/status_protocol.h"
+#include "../../install/tests/sample_package.h"
 #include "test_support.h"
 #include "toolkit/core/container.h"
 #include "toolkit/core/controls.h"
@@ -40,12 +43,12 @@ class UiEnvironment : public testing::Environment {
 };
 const auto* const kEnvironment = testing::AddGlobalTestEnvironment(new UiEnvironment);
 
-// Pumps messages until done() holds or about five seconds pass.
-bool PumpUntil(const std::function<bool()>& done) {
+// Pumps messages until done() holds or the time is up.
+bool PumpUntil(const std::function<bool()>& done, DWORD timeoutMs = 5000) {
   const DWORD start = GetTickCount();
   MSG msg;
   while (!done()) {
-    if (GetTickCount() - start > 5000) return false;
+    if (GetTickCount() - start > timeoutMs) return false;
     while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
       if (zvui::SkinWindow::TranslateMessage(&msg)) continue;
       TranslateMessage(&msg);
@@ -115,6 +118,7 @@ DialogAnswer* DialogAnswer::s_Current = nullptr;
 // What the window showed after each event it handled.
 struct Seen {
   int code;
+  double value;
   int page;
   std::wstring text;
   int bar;
@@ -125,7 +129,7 @@ class TestMainWnd : public CMainWnd {
   LRESULT OnInstallerEvent(const InstallerEvent& event) override {
     const LRESULT result = CMainWnd::OnInstallerEvent(event);
     auto* bar = static_cast<zvui::ProgressControl*>(FindControl(L"installPrg")->GetInterface(L"Progress"));
-    seen.push_back({event.m_Code, CurrentPage(), FindControl(L"progressLb")->GetText(), bar->GetValue()});
+    seen.push_back({event.m_Code, event.m_Value, CurrentPage(), FindControl(L"progressLb")->GetText(), bar->GetValue()});
     return result;
   }
   void SelectPageForTest(int page) {
@@ -347,5 +351,65 @@ TEST_F(MainWindow, TermsCheckBoxGuardsTheInstall) {
   ASSERT_TRUE(PumpUntil([&] { return m_Window.CurrentPage() == 0; }));
   EXPECT_FALSE(back->IsVisibleInTree());
 }
+
+// A user who clicks again while the request is checked or queued gets one job: the
+// whole installation of the sample package from a server on loopback runs once.
+class RepeatedRequests : public MainWindow, public testing::WithParamInterface<bool> {
+ protected:
+  void SetUp() override {
+    m_Saved = Settings();
+    ASSERT_TRUE(m_Server.AddPackageFile(zvtest::SampleProgram(L"zv-package.exe"), "zv-package.exe"));
+    ASSERT_TRUE(m_Server.Start());
+    Settings().m_DownloadUrl = Utils::Utf8ToWide(m_Server.RedirectUrl());
+    Settings().m_DownloadType = 1;
+    Settings().m_InstCmd.clear();
+    Settings().m_IsCheckNet = GetParam();
+    MainWindow::SetUp();
+  }
+  void TearDown() override {
+    MainWindow::TearDown();
+    Settings() = m_Saved;
+  }
+  size_t Count(int code) const {
+    size_t n = 0;
+    for (const Seen& s : m_Window.seen) n += s.code == code ? 1 : 0;
+    return n;
+  }
+
+  InstallerSettings m_Saved{InstallerSettings::Sources{}};
+  devserver::Server m_Server;
+  zvtest::TempDir m_Root{L"zv-mainjob"};
+};
+
+TEST_P(RepeatedRequests, RunOneJob) {
+  // ASCII: the download goes through ANSI paths, and this prefix need not have a Chinese code page.
+  const std::wstring folder = m_Root.path() + L"\\Install Folder";
+  DialogAnswer failed(L"NetworkTipWnd", L"");  // a failed download must not hang the test
+  EXPECT_TRUE(m_Window.StartInstall(folder, true, true));
+  EXPECT_TRUE(m_Window.StartInstall(folder, true, true));
+  const auto ended = [&] {
+    return Count(INSTALL_SUCCESS) + Count(IST_CODE_FAIL) + Count(DL_CODE_FAIL) > 0;
+  };
+  ASSERT_TRUE(PumpUntil(ended, 60000));
+  PumpFor(500);  // a second job, if one had started, would show by now
+  for (const Seen& s : m_Window.seen) {
+    if (s.code == DL_CODE_FAIL || s.code == IST_CODE_FAIL) ADD_FAILURE() << "the job failed: event " << s.code << " " << s.value;
+  }
+  EXPECT_EQ(Count(INSTALL_SUCCESS), 1u);
+  EXPECT_EQ(Count(DL_CODE_START), 1u);
+  EXPECT_EQ(Count(IST_CODE_START), 1u);
+  EXPECT_EQ(m_Server.CountRequests("GET", "/pkg/"), 1u);
+  EXPECT_EQ(m_Window.CurrentPage(), 3);
+  EXPECT_TRUE(Utils::FileExists(folder + L"\\ZelvanPDF.exe"));
+  EXPECT_FALSE(Utils::FileExists(folder + L"\\__Package_VARAruzaz.exe"));
+  std::wstring recorded;
+  EXPECT_TRUE(ReadRegistryString(L"InstallPath", recorded));
+  EXPECT_EQ(recorded, folder);
+}
+
+INSTANTIATE_TEST_SUITE_P(NetworkCheck, RepeatedRequests, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& info) {
+                           return info.param ? "Checked" : "Unchecked";
+                         });
 
 }  // namespace
