@@ -11,6 +11,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <map>
 #include <mutex>
 #include <thread>
 
@@ -99,10 +100,6 @@ const char* kHelpPage =
     "<body><h1>ZelvanPDF编辑器 安装帮助</h1>\n"
     "<p>This is the help page of the development server.</p></body></html>\n";
 
-// The request record of the request being handled on this thread (each server thread
-// handles one request at a time, from routing to the log callback).
-thread_local std::shared_ptr<RequestRecord> t_Record;
-
 }  // namespace
 
 struct Server::State {
@@ -114,6 +111,10 @@ struct Server::State {
   std::map<std::string, Package> packages;
   std::string selected;
   std::vector<std::shared_ptr<RequestRecord>> log;
+  // The record of the request each server thread is handling (one at a time, from routing
+  // to the log callback). Not a thread_local: mingw-w64 frees those before it runs their
+  // destructors, so a server thread's end would release a shared_ptr read from freed memory.
+  std::map<std::thread::id, std::shared_ptr<RequestRecord>> handling;
 
   std::mutex stopMutex;
   std::condition_variable stopSignal;
@@ -134,9 +135,9 @@ struct Server::State {
   }
 
   void CountSent(size_t n) {
-    if (!t_Record) return;
     std::lock_guard<std::mutex> lock(mutex);
-    t_Record->bytesSent += n;
+    const auto it = handling.find(std::this_thread::get_id());
+    if (it != handling.end()) it->second->bytesSent += n;
   }
 
   std::string Origin() const { return "http://127.0.0.1:" + std::to_string(port); }
@@ -372,17 +373,19 @@ Server::Server() : m_State(std::make_shared<State>()) {
         continue;  // added by the library, not sent by the client
       record->headers.emplace(h.first, h.second);
     }
-    {
-      std::lock_guard<std::mutex> lock(s->mutex);
-      s->log.push_back(record);
-    }
-    t_Record = record;
+    std::lock_guard<std::mutex> lock(s->mutex);
+    s->log.push_back(record);
+    s->handling[std::this_thread::get_id()] = record;
     return httplib::Server::HandlerResponse::Unhandled;
   });
   http.set_logger([s](const httplib::Request& req, const httplib::Response& res) {
-    std::shared_ptr<RequestRecord> record = std::move(t_Record);
-    t_Record.reset();
     std::lock_guard<std::mutex> lock(s->mutex);
+    std::shared_ptr<RequestRecord> record;
+    const auto it = s->handling.find(std::this_thread::get_id());
+    if (it != s->handling.end()) {
+      record = std::move(it->second);
+      s->handling.erase(it);
+    }
     if (!record) {  // refused before routing (a malformed request line or range)
       record = std::make_shared<RequestRecord>();
       record->method = req.method;
