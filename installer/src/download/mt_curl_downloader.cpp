@@ -194,10 +194,6 @@ int CMTCurlDownloader::downloadExe(CMTCurlDownloader* self, DownloadPartNode* pa
   if (rc != 0) return rc;
 
   int result = curl_easy_perform(curl);
-  if (result != CURLE_OK)
-    ZV_LOG(L"error:%d:%hs\r\n", result, curl_easy_strerror(static_cast<CURLcode>(result)));
-  else
-    ZV_LOG(L"curl_easy_cleanup\r\n");
   curl_easy_reset(curl);
   if (part->startPos > part->endPos) {
     // Every byte of the range is written: how the transfer ended after that (a server
@@ -211,6 +207,11 @@ int CMTCurlDownloader::downloadExe(CMTCurlDownloader* self, DownloadPartNode* pa
     // libcurl; short of the range's end it is a partial transfer that the next attempt resumes.
     result = CURLE_PARTIAL_FILE;
   }
+  // The range's outcome, so that the log and the code the range reports agree.
+  if (result != CURLE_OK)
+    ZV_LOG(L"error:%d:%hs\r\n", result, curl_easy_strerror(static_cast<CURLcode>(result)));
+  else
+    ZV_LOG(L"curl_easy_cleanup\r\n");
   part->result = result;
   return result;
 }
