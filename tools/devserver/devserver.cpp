@@ -78,12 +78,14 @@ void ApplyQuery(const httplib::Request& req, Faults& f) {
   if (req.has_param("stall_close")) f.closeAfterStall = req.get_param_value("stall_close") == "1";
   if (number("status")) f.status = int(std::min<uint64_t>(v, 999));
   if (req.has_param("ignore_range")) f.ignoreRange = req.get_param_value("ignore_range") == "1";
-  if (req.has_param("framing")) {
-    const std::string framing = req.get_param_value("framing");
-    f.framing = framing == "close"     ? Framing::CloseDelimited
-                : framing == "chunked" ? Framing::Chunked
-                                       : Framing::ContentLength;
-  }
+  auto framing = [&](const char* key) {
+    const std::string value = req.get_param_value(key);
+    return value == "close"     ? Framing::CloseDelimited
+           : value == "chunked" ? Framing::Chunked
+                                : Framing::ContentLength;
+  };
+  if (req.has_param("framing")) f.framing = framing("framing");
+  if (req.has_param("range_framing")) f.rangeFraming = framing("range_framing");
   if (number("rate")) f.rateBytesPerSecond = v;
   if (number("head_delay_ms")) f.headDelayMs = int(std::min<uint64_t>(v, 600000));
   if (req.has_param("wrong_digest")) f.wrongDigest = req.get_param_value("wrong_digest") == "1";
@@ -259,7 +261,8 @@ void Server::State::HandlePackage(const httplib::Request& req, httplib::Response
     res.set_header("Content-Range", "bytes " + std::to_string(first) + "-" +
                                         std::to_string(last) + "/" + std::to_string(size));
   }
-  if (length == 0 && f.framing == Framing::ContentLength) {
+  const Framing framing = res.status == 206 && f.rangeFraming ? *f.rangeFraming : f.framing;
+  if (length == 0 && framing == Framing::ContentLength) {
     res.set_content("", "application/octet-stream");
     return;
   }
@@ -283,7 +286,6 @@ void Server::State::HandlePackage(const httplib::Request& req, httplib::Response
     std::vector<char> buffer;
   };
   auto progress = std::make_shared<Progress>();
-  const Framing framing = f.framing;
   auto bytes = pkg.bytes;
   // Sends the next piece; false ends the response by closing the connection.
   auto sendSome = [this, f, offset, length, bytes, file, progress, framing](
