@@ -31,11 +31,13 @@ bool ProbeWritable(const std::wstring& path) {
 void ReportDownloadFailure(double value, const std::wstring& text, const std::wstring& savePath,
                            const std::wstring& abLabel) {
   const int network = NetworkState();
-  const bool writable = ProbeWritable(savePath);
+  // Only a path on a drive is probed: anything else would land relative to the root or
+  // the current folder of the process.
+  const bool onDrive = savePath.size() >= 3 && savePath[1] == L':' && savePath[2] == L'\\';
+  const bool writable = onDrive && ProbeWritable(savePath);
   double gigabytes = 0.0;
   Utils::HardDiskManager disk;
-  if (savePath.size() >= 2 && savePath[1] == L':' && disk.CheckFreeSpace(savePath.substr(0, 2)))
-    gigabytes = Gigabytes(disk.m_FreeBytesAvailable);
+  if (onDrive && disk.CheckFreeSpace(savePath.substr(0, 2))) gigabytes = Gigabytes(disk.m_FreeBytesAvailable);
   ReportTask(kDownloadFailureTask, 0.0f, FormatDownloadFailure(value, text, gigabytes, writable, network),
              {{L"AB", abLabel}});
 }
