@@ -1,0 +1,76 @@
+#!/usr/bin/env bash
+# Peak memory of installer.exe over a whole installation (download, digest, signature
+# check, the package's run, the finish page) of a 16, 128 and 512 MiB package: the
+# sample package with data appended as its payload, signed again. Under Wine, the
+# Windows process is the Unix process that `wine` becomes; its peak resident set
+# (VmHWM) includes Wine's own DLLs, so the private part (the largest RssAnon seen) is
+# given beside it.
+# Usage: bench/install_memory/run.sh <repo root>. Prints one table row.
+set -euo pipefail
+top=${1:?repo root}
+. "$top/e2e/lib.sh"
+signing=$e2e_win32/tools/package/signing
+unsigned=$e2e_win32/tools/package/zv-package-unsigned.exe
+[ -f "$unsigned" ] || e2e_fail "missing $unsigned (./run build)"
+
+e2e_begin "$top/out/bench/install_memory"
+# The packages (656 MiB together) are made by every run rather than left on the disk.
+trap 'rc=$?; rm -f "$E2E_WORK"/package-*.exe; (exit $rc); e2e_end' EXIT
+
+# sample <pid> <file>: until the process ends, its VmHWM and largest RssAnon (KiB).
+sample() {
+  local pid=$1 file=$2 hwm=0 anon=0 k v
+  while [ -r "/proc/$pid/status" ]; do
+    while read -r k v _; do
+      case $k in
+        VmHWM:) hwm=$v ;;
+        RssAnon:) [ "$v" -gt "$anon" ] && anon=$v ;;
+      esac
+    done <"/proc/$pid/status" 2>/dev/null || true
+    printf '%s %s\n' "$hwm" "$anon" >"$file"
+    sleep 0.05
+  done
+}
+
+mib_of() { awk -v k="$1" 'BEGIN { printf "%.1f", k / 1024 }'; }
+peaks="" privates=""
+for mib in 16 128 512; do
+  e2e_step "a whole installation of a $mib MiB package"
+  package="$E2E_WORK/package-$mib.exe"
+  padded="$E2E_WORK/package-$mib.unsigned.exe"
+  cp "$unsigned" "$padded"
+  # The signature adds a few KiB; the payload brings the file to the size named.
+  truncate -s $((mib * 1048576 - 16384)) "$padded"
+  osslsigncode sign -certs "$signing/cert.pem" -key "$signing/key.pem" -n "ZelvanPDF sample" -h sha256 \
+    -in "$padded" -out "$package" >/dev/null || e2e_fail "the $mib MiB package could not be signed"
+  rm -f "$padded"
+  E2E_PACKAGE=$package
+  unset E2E_PORT
+  e2e_start_devserver
+  e2e_write_settings
+  e2e_start_installer
+  sample "$E2E_INSTALLER_PID" "$E2E_WORK/peak-$mib.txt" &
+  sampler=$!
+  e2e_wait_page 0 "quick-install-$mib" 60
+  e2e_press defaultInstallBtn
+  e2e_wait_page 3 "finished-$mib" 300
+  e2e_press openProduceBtn
+  e2e_wait_exit 60
+  [ "$E2E_EXIT" = 0 ] || e2e_fail "installer.exe ended with $E2E_EXIT"
+  wait "$sampler" 2>/dev/null || true
+  [ "$(e2e_registry InstallPath)" = 'C:\Program Files\DIDUDOvevav' ] || e2e_fail "the $mib MiB installation left no record"
+  read -r hwm anon <"$E2E_WORK/peak-$mib.txt"
+  e2e_log "$mib MiB: VmHWM $hwm KiB, RssAnon at most $anon KiB"
+  peaks="$peaks$(mib_of "$hwm") / "
+  privates="$privates$(mib_of "$anon") / "
+  # The product the finish page started, and the rest of the session, end here.
+  wineserver -k 2>/dev/null || true
+  wineserver -w 2>/dev/null || true
+  e2e_stop_devserver
+  rm -f "$package"
+  e2e_reset_state
+done
+
+printf '| measurement | build | result | baseline | ratio | target |\n|---|---|---|---|---|---|\n'
+printf '| installer.exe peak resident memory over a whole installation, 16 / 128 / 512 MiB | wine | %s MiB | — | — | flat, < 48 MiB |\n' "${peaks% / }"
+printf '| of which private (largest RssAnon), 16 / 128 / 512 MiB | wine | %s MiB | — | — | flat |\n' "${privates% / }"
