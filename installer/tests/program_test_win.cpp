@@ -1,7 +1,8 @@
 // installer.exe itself: what its file carries (icon 145, the manifest asking for
 // administrator rights and common controls 6, the version, the skin "ZIPRES" 147 in
 // language 2052, a 32-bit GUI image) and how its entry point starts and ends: a window
-// that closes with exit code 0, and -1 at once while another holds the instance lock.
+// that closes with exit code 0, -1 at once while another holds the instance lock, and
+// the session's analytics reports at the collector once it has ended.
 #include <windows.h>
 #include <shlwapi.h>
 
@@ -11,7 +12,9 @@
 
 #include "app/instance_guard.h"
 #include "base/text.h"
+#include "collector/collector.h"
 #include "install/registry.h"
+#include "test_support.h"
 
 namespace {
 
@@ -80,8 +83,8 @@ TEST(Program, FileCarriesItsResources) {
 }
 
 struct Child {
-  explicit Child(const std::wstring& arguments) {
-    std::wstring line = L"\"" + ProgramPath() + L"\" " + arguments;
+  explicit Child(const std::wstring& arguments, const std::wstring& program = ProgramPath()) {
+    std::wstring line = L"\"" + program + L"\" " + arguments;
     STARTUPINFOW si = {};
     si.cb = sizeof(si);
     started = CreateProcessW(nullptr, &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi) != FALSE;
@@ -139,6 +142,36 @@ TEST(Program, RunsItsWindowAndEndsWithZeroOrMinusOneWhenAnotherRuns) {
   EXPECT_EQ(rc.bottom - rc.top, 400);
   PostMessageW(wnd, WM_CLOSE, 0, 0);  // the system's close on page 0 asks nothing
   EXPECT_EQ(first.ExitCode(20000), 0u);
+}
+
+// The tracker starts after the command line and stops at exit: a report made on a
+// message from another process reaches the collector that the settings file beside the
+// program names, sent by the final flush of the session.
+TEST(Program, SessionReportsReachTheCollectorByExit) {
+  SHDeleteKeyW(HKEY_CURRENT_USER, kRegistryKey);
+  collector::LoopbackCollector service;
+  ASSERT_TRUE(service.Start());
+  zvtest::TempDir dir(L"zv-program");
+  const std::wstring program = dir.file(L"installer.exe");
+  ASSERT_TRUE(CopyFileW(ProgramPath().c_str(), program.c_str(), FALSE));
+  // The file switches analytics off; the command line, applied before the start, on.
+  dir.write(L"KorvelInstallerConfig.ini",
+            "[Install]\r\nIsEnableAppSensors=false\r\nAnalyticsUrl=" + service.PostUrl() + "\r\n");
+
+  Child child(L"-isenableappsensors=true", program);
+  ASSERT_TRUE(child.started);
+  HWND wnd = WaitForMainWindow(child.pi.dwProcessId, 20000);
+  ASSERT_NE(wnd, nullptr);
+  PostMessageW(wnd, WM_USER + 200, 0, 0);  // the downloader started: reported once
+  PostMessageW(wnd, WM_USER + 200, 0, 0);
+  PostMessageW(wnd, WM_CLOSE, 0, 0);
+  ASSERT_EQ(child.ExitCode(30000), 0u);
+
+  size_t started = 0;
+  for (const collector::StoredRecord& record : service.collector().Store().All())
+    if (record.json.find(u8"\"下载器启动\"") != std::string::npos) ++started;
+  EXPECT_EQ(started, 1u) << service.collector().Store().Count() << " records";
+  service.Stop();
 }
 
 }  // namespace

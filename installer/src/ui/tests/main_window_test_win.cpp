@@ -412,4 +412,59 @@ INSTANTIATE_TEST_SUITE_P(NetworkCheck, RepeatedRequests, testing::Bool(),
                            return info.param ? "Checked" : "Unchecked";
                          });
 
+// An earlier installation is asked about while the window is made: installing over it
+// runs the job into its folder, and closing the question ends the installer untouched.
+class PreviousInstallation : public testing::Test {
+ protected:
+  void SetUp() override {
+    m_Saved = Settings();
+    ASSERT_TRUE(m_Server.AddPackageFile(zvtest::SampleProgram(L"zv-package.exe"), "zv-package.exe"));
+    ASSERT_TRUE(m_Server.Start());
+    Settings().m_DownloadUrl = Utils::Utf8ToWide(m_Server.RedirectUrl());
+    Settings().m_DownloadType = 1;
+    Settings().m_InstCmd.clear();
+    Settings().m_IsCheckNet = false;
+    SHDeleteKeyW(HKEY_CURRENT_USER, kRegistryKey);
+    ASSERT_TRUE(CreateDirectoryW(m_Folder.c_str(), nullptr));
+    ASSERT_TRUE(WriteRegistryString(L"InstallPath", m_Folder));
+  }
+  void TearDown() override {
+    if (IsWindow(m_Window.GetHWND())) DestroyWindow(m_Window.GetHWND());
+    SHDeleteKeyW(HKEY_CURRENT_USER, kRegistryKey);
+    Settings() = m_Saved;
+  }
+  size_t Count(int code) const {
+    size_t n = 0;
+    for (const Seen& s : m_Window.seen) n += s.code == code ? 1 : 0;
+    return n;
+  }
+
+  InstallerSettings m_Saved{InstallerSettings::Sources{}};
+  devserver::Server m_Server;
+  zvtest::TempDir m_Root{L"zv-mainprev"};
+  const std::wstring m_Folder = m_Root.path() + L"\\Earlier";
+  TestMainWnd m_Window;
+};
+
+TEST_F(PreviousInstallation, InstallingOverItRunsTheJobInItsFolder) {
+  DialogAnswer over(L"InstalledPathTipWnd", L"okBtn");
+  ASSERT_NE(m_Window.Create(nullptr, kMainWindowCaption, WS_VISIBLE | WS_OVERLAPPEDWINDOW, 0), nullptr);
+  EXPECT_EQ(over.shown, 1);
+  const auto ended = [&] { return Count(INSTALL_SUCCESS) + Count(IST_CODE_FAIL) + Count(DL_CODE_FAIL) > 0; };
+  ASSERT_TRUE(PumpUntil(ended, 60000));
+  EXPECT_EQ(Count(INSTALL_SUCCESS), 1u);
+  EXPECT_EQ(m_Window.CurrentPage(), 3);
+  EXPECT_TRUE(Utils::FileExists(m_Folder + L"\\ZelvanPDF.exe"));
+  EXPECT_TRUE(IsWindow(m_Window.GetHWND()));
+}
+
+TEST_F(PreviousInstallation, ClosingTheQuestionEndsTheInstaller) {
+  DialogAnswer closed(L"InstalledPathTipWnd", L"closebtn");
+  ASSERT_NE(m_Window.Create(nullptr, kMainWindowCaption, WS_VISIBLE | WS_OVERLAPPEDWINDOW, 0), nullptr);
+  EXPECT_EQ(closed.shown, 1);
+  EXPECT_TRUE(PumpUntil([&] { return !IsWindow(m_Window.GetHWND()); }));
+  EXPECT_EQ(m_Server.CountRequests("", "/"), 0u);
+  EXPECT_TRUE(m_Window.seen.empty());
+}
+
 }  // namespace
