@@ -14,7 +14,10 @@ e2e_begin "$top/out/bench/startup"
 e2e_start_devserver
 e2e_write_settings
 cp "$e2e_installer" "$E2E_WORK/app/installer.exe"
-# One session for every start, as on a desktop where Wine is already up.
+# One session for every start, as on a desktop where Wine is already up. The server of
+# the set-up commands goes first: a second one cannot start beside it.
+wineserver -k 2>/dev/null || true
+wineserver -w 2>/dev/null || true
 wineserver -p
 
 screen_size=$(xdpyinfo | awk '/dimensions:/ { print $2 }')
@@ -30,11 +33,24 @@ sleep 1
 kill "$pid"
 wait "$pid" 2>/dev/null || true
 
+# The install button plays a 50-frame entrance animation (1.4 s) over a window that is
+# already painted: the installer's picture leaves it out, so its first frame counts.
+"$e2e_python" - "$E2E_REFS/page0" "$E2E_WORK/installer" 185,207,230,75 <<'PY'
+import sys
+from PIL import Image, ImageDraw
+source, target, region = sys.argv[1:]
+x, y, w, h = (int(v) for v in region.split(","))
+Image.open(source + ".png").save(target + ".png")
+mask = Image.open(source + ".mask.png").convert("1")
+ImageDraw.Draw(mask).rectangle((x, y, x + w - 1, y + h - 1), fill=0)
+mask.save(target + ".mask.png")
+PY
+
 e2e_step "$rounds starts of each, in turns"
 sep=$'\x1f'
 result=$("$e2e_python" "$top/bench/startup/first_paint.py" "$rounds" "$rect" \
   "minimal=$E2E_WORK/minimal.png=wine${sep}$minimal" \
-  "installer=$E2E_REFS/page0.png=wine${sep}$E2E_WORK/app/installer.exe")
+  "installer=$E2E_WORK/installer.png=wine${sep}$E2E_WORK/app/installer.exe")
 e2e_log "times in ms: $(tr '\n' ';' <<<"$result")"
 median() { tr ' ' '\n' | sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 minimal_ms=$(awk '$1 == "minimal" { $1 = ""; print }' <<<"$result" | xargs | median)
