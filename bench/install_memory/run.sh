@@ -33,6 +33,22 @@ sample() {
 }
 
 mib_of() { awk -v k="$1" 'BEGIN { printf "%.1f", k / 1024 }'; }
+
+# What Wine itself costs a process: the minimal window program of the start-up
+# benchmark, sampled for two seconds after its window shows.
+minimal=$e2e_win32/bench/startup/zv-minimal-window.exe
+[ -f "$minimal" ] || e2e_fail "missing $minimal (./run build)"
+e2e_step "the minimal window program's memory"
+wine "$minimal" >/dev/null 2>&1 &
+minimal_pid=$!
+sample "$minimal_pid" "$E2E_WORK/peak-minimal.txt" &
+sampler=$!
+e2e_wait_window zv-minimal-window.exe '^minimal window$' 30
+sleep 2
+kill "$minimal_pid"
+wait "$minimal_pid" 2>/dev/null || true
+wait "$sampler" 2>/dev/null || true
+read -r minimal_hwm minimal_anon <"$E2E_WORK/peak-minimal.txt"
 peaks="" privates=""
 for mib in 16 128 512; do
   e2e_step "a whole installation of a $mib MiB package"
@@ -60,6 +76,7 @@ for mib in 16 128 512; do
   wait "$sampler" 2>/dev/null || true
   [ "$(e2e_registry InstallPath)" = 'C:\Program Files\DIDUDOvevav' ] || e2e_fail "the $mib MiB installation left no record"
   read -r hwm anon <"$E2E_WORK/peak-$mib.txt"
+  [ "$hwm" -gt 0 ] || e2e_fail "no memory figures of installer.exe were read"
   e2e_log "$mib MiB: VmHWM $hwm KiB, RssAnon at most $anon KiB"
   peaks="$peaks$(mib_of "$hwm") / "
   privates="$privates$(mib_of "$anon") / "
@@ -72,5 +89,7 @@ for mib in 16 128 512; do
 done
 
 printf '| measurement | build | result | baseline | ratio | target |\n|---|---|---|---|---|---|\n'
-printf '| installer.exe peak resident memory over a whole installation, 16 / 128 / 512 MiB | wine | %s MiB | — | — | flat, < 48 MiB |\n' "${peaks% / }"
-printf '| of which private (largest RssAnon), 16 / 128 / 512 MiB | wine | %s MiB | — | — | flat |\n' "${privates% / }"
+printf '| installer.exe peak resident memory over a whole installation, 16 / 128 / 512 MiB | wine | %s MiB | %s MiB (minimal window) | — | flat, < 48 MiB |\n' \
+  "${peaks% / }" "$(mib_of "$minimal_hwm")"
+printf '| of which private (largest RssAnon), 16 / 128 / 512 MiB | wine | %s MiB | %s MiB (minimal window) | — | flat |\n' \
+  "${privates% / }" "$(mib_of "$minimal_anon")"
