@@ -24,6 +24,8 @@ packages=(
   xvfb x11-utils xdotool x11-apps netpbm imagemagick fonts-wqy-microhei python3-pil
   # the end-to-end prefix runs in the product's users' locale (code page 936)
   locales
+  # a compositor, so that pictures show the windows' translucent drop shadows blended
+  xcompmgr
   # native build and tests
   cmake ninja-build pkg-config g++ libcurl4-openssl-dev zlib1g-dev libjsoncpp-dev
   libpugixml-dev libstb-dev googletest libgtest-dev libgmock-dev libbenchmark-dev

@@ -112,3 +112,13 @@ zv_e2e_prefix() {
       >/dev/null 2>&1 || return 1
   done
 }
+
+# A bare X server cannot blend per-pixel-alpha layered windows (the skin's drop
+# shadows): it shows them as opaque black frames. Pictures meant for people start a
+# compositor on DISPLAY first; it ends with the X server. Sets ZV_COMPOSITOR_PID.
+zv_compositor() {
+  command -v xcompmgr >/dev/null 2>&1 || { echo "[wine] xcompmgr is missing: shadows show black" >&2; return 1; }
+  xcompmgr >/dev/null 2>&1 &
+  ZV_COMPOSITOR_PID=$!
+  sleep 0.3
+}

@@ -2,7 +2,7 @@
 // administrator rights and common controls 6, the version, the skin "ZIPRES" 147 in
 // language 2052, a 32-bit GUI image) and how its entry point starts and ends: a window
 // that closes with exit code 0, -1 at once while another holds the instance lock, and
-// the session's analytics reports at the collector once it has ended.
+// the analytics reports of a run at the collector once it has ended.
 #include <windows.h>
 #include <shlwapi.h>
 
@@ -146,8 +146,8 @@ TEST(Program, RunsItsWindowAndEndsWithZeroOrMinusOneWhenAnotherRuns) {
 
 // The tracker starts after the command line and stops at exit: a report made on a
 // message from another process reaches the collector that the settings file beside the
-// program names, sent by the final flush of the session.
-TEST(Program, SessionReportsReachTheCollectorByExit) {
+// program names, sent by the final flush at exit.
+TEST(Program, ReportsReachTheCollectorByExit) {
   SHDeleteKeyW(HKEY_CURRENT_USER, kRegistryKey);
   collector::LoopbackCollector service;
   ASSERT_TRUE(service.Start());

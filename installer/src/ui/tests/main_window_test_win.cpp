@@ -19,6 +19,7 @@
 #include "base/profile.h"
 #include "base/system.h"
 #include "download/downloader.h"
+#include "install/locations.h"
 #include "install/registry.h"
 #include "devserver/devserver.h"
 #include "install/status_protocol.h"
@@ -90,6 +91,8 @@ class DialogAnswer {
   }
   int shown = 0;
   std::wstring text;
+  // Runs while the dialog shows, before it is answered: what the user does meanwhile.
+  std::function<void()> onShow;
 
  private:
   static void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD) {
@@ -102,6 +105,7 @@ class DialogAnswer {
     self->m_Answered = dialog;
     ++self->shown;
     if (zvui::Control* label = window->FindControl(L"textLbl")) self->text = label->GetText();
+    if (self->onShow) self->onShow();
     zvui::Control* target = self->m_Click.empty() ? nullptr : window->FindControl(self->m_Click);
     if (target) ClickAt(dialog, target->GetPos());
     else PostMessageW(dialog, WM_CLOSE, 0, 0);
@@ -352,9 +356,8 @@ TEST_F(MainWindow, TermsCheckBoxGuardsTheInstall) {
   EXPECT_FALSE(back->IsVisibleInTree());
 }
 
-// A user who clicks again while the request is checked or queued gets one job: the
-// whole installation of the sample package from a server on loopback runs once.
-class RepeatedRequests : public MainWindow, public testing::WithParamInterface<bool> {
+// The whole installation of the sample package from a server on loopback.
+class LoopbackJob : public MainWindow {
  protected:
   void SetUp() override {
     m_Saved = Settings();
@@ -363,9 +366,10 @@ class RepeatedRequests : public MainWindow, public testing::WithParamInterface<b
     Settings().m_DownloadUrl = Utils::Utf8ToWide(m_Server.RedirectUrl());
     Settings().m_DownloadType = 1;
     Settings().m_InstCmd.clear();
-    Settings().m_IsCheckNet = GetParam();
+    Settings().m_IsCheckNet = CheckNetwork();
     MainWindow::SetUp();
   }
+  virtual bool CheckNetwork() const { return false; }
   void TearDown() override {
     MainWindow::TearDown();
     Settings() = m_Saved;
@@ -379,6 +383,48 @@ class RepeatedRequests : public MainWindow, public testing::WithParamInterface<b
   InstallerSettings m_Saved{InstallerSettings::Sources{}};
   devserver::Server m_Server;
   zvtest::TempDir m_Root{L"zv-mainjob"};
+};
+
+// A download that fails for good offers a new attempt. For a job begun on the custom page
+// the attempt takes the folder as it is when the user retries.
+TEST_F(LoopbackJob, RetryOnTheCustomPageTakesTheFolderAsItIsNow) {
+  devserver::Faults broken;
+  broken.status = 500;
+  m_Server.SetFaults("zv-package.exe", broken);
+  const std::wstring first = m_Root.path() + L"\\First";
+  const std::wstring second = m_Root.path() + L"\\Second";
+  HWND wnd = m_Window.GetHWND();
+  ClickAt(wnd, m_Window.FindControl(L"customeBtn")->GetPos());
+  ASSERT_TRUE(PumpUntil([&] { return m_Window.CurrentPage() == 1; }));
+  zvui::Control* edit = m_Window.FindControl(L"installDirEdit");
+  edit->SetText(first);
+
+  DialogAnswer retry(L"NetworkTipWnd", L"okBtn");
+  retry.onShow = [&] {
+    EXPECT_EQ(m_Window.CurrentPage(), 2);
+    edit->SetText(second);
+    m_Server.SetFaults("zv-package.exe", devserver::Faults{});
+  };
+  ClickAt(wnd, m_Window.FindControl(L"customeInstallBtn")->GetPos());
+  const auto ended = [&] { return Count(INSTALL_SUCCESS) + Count(IST_CODE_FAIL) > 0 || Count(DL_CODE_FAIL) > 1; };
+  ASSERT_TRUE(PumpUntil(ended, 90000));
+  EXPECT_EQ(retry.shown, 1);
+  EXPECT_EQ(Count(DL_CODE_FAIL), 1u);
+  EXPECT_EQ(Count(INSTALL_SUCCESS), 1u);
+  EXPECT_EQ(m_Window.CurrentPage(), 3);
+  // The custom-folder rule puts the product's own folder below the one typed.
+  EXPECT_TRUE(Utils::FileExists(CustomInstallDir(second) + L"\\ZelvanPDF.exe"));
+  EXPECT_FALSE(Utils::FileExists(CustomInstallDir(first) + L"\\ZelvanPDF.exe"));
+  std::wstring recorded;
+  EXPECT_TRUE(ReadRegistryString(L"InstallPath", recorded));
+  EXPECT_EQ(recorded, CustomInstallDir(second));
+}
+
+// A user who clicks again while the request is checked or queued gets one job: the
+// installation runs once.
+class RepeatedRequests : public LoopbackJob, public testing::WithParamInterface<bool> {
+ protected:
+  bool CheckNetwork() const override { return GetParam(); }
 };
 
 TEST_P(RepeatedRequests, RunOneJob) {
