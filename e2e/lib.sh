@@ -30,6 +30,7 @@ E2E_DEVSERVER_PID=""
 E2E_INSTALLER_PID=""
 E2E_SESSION=""
 E2E_SHOT=0
+E2E_FAILED=""
 
 e2e_log() { printf '[e2e] %s\n' "$*" >&2; }
 e2e_step() {
@@ -39,6 +40,7 @@ e2e_step() {
 # Fails the run, naming the step that was under way.
 e2e_fail() {
   printf '[e2e] FAILED at "%s": %s\n' "$E2E_STEP" "$*" >&2
+  E2E_FAILED=1
   exit 1
 }
 e2e_check() {  # description, command...
@@ -120,6 +122,10 @@ e2e_private_screen() {
 e2e_end() {
   local rc=$?
   trap - EXIT
+  # A command that failed outside e2e_fail still names the step it broke.
+  if [ "$rc" != 0 ] && [ -z "$E2E_FAILED" ]; then
+    printf '[e2e] FAILED at "%s": a command ended with status %s\n' "$E2E_STEP" "$rc" >&2
+  fi
   if [ -n "$E2E_INSTALLER_PID" ] && kill -0 "$E2E_INSTALLER_PID" 2>/dev/null; then
     kill "$E2E_INSTALLER_PID" 2>/dev/null || true
   fi

@@ -56,5 +56,5 @@ median() { tr ' ' '\n' | sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[
 minimal_ms=$(awk '$1 == "minimal" { $1 = ""; print }' <<<"$result" | xargs | median)
 installer_ms=$(awk '$1 == "installer" { $1 = ""; print }' <<<"$result" | xargs | median)
 printf '| measurement | build | result | baseline | ratio | target |\n|---|---|---|---|---|---|\n'
-printf '| start-up to the first painted window, median of %d | wine | %s ms | %s ms (minimal window) | %sx | ≤ 1.5x |\n' \
+printf '| installer.exe start-up to the first painted window, median of %d | wine | %s ms | %s ms (minimal window) | %sx | ≤ 1.5x |\n' \
   "$rounds" "$installer_ms" "$minimal_ms" "$(awk -v a="$installer_ms" -v b="$minimal_ms" 'BEGIN { printf "%.2f", a / b }')"
