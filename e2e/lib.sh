@@ -258,9 +258,24 @@ e2e_wait_window() {
     [ $SECONDS -lt $deadline ] || e2e_fail "no window \"$title\" of $class after ${timeout} s"
     sleep 0.1
   done
-  local X Y WIDTH HEIGHT SCREEN WINDOW
-  eval "$(xdotool getwindowgeometry --shell "$wid")"
+  local X Y WIDTH HEIGHT SCREEN WINDOW place
+  place=$(e2e_settled_place "$wid") || e2e_fail "the window \"$title\" of $class went away or kept moving"
+  eval "$place"
   E2E_WID=$wid E2E_X=$X E2E_Y=$Y E2E_W=$WIDTH E2E_H=$HEIGHT
+}
+
+# e2e_settled_place <window>: its geometry as xdotool's shell assignments. A window made
+# visible at creation shows where it was made and is centred just after, so its place
+# counts once two looks 0.2 s apart agree.
+e2e_settled_place() {
+  local seen="" now i
+  for i in $(seq 1 50); do
+    now=$(xdotool getwindowgeometry --shell "$1" 2>/dev/null) || return 1
+    [ "$now" = "$seen" ] && { printf '%s\n' "$now"; return 0; }
+    seen=$now
+    sleep 0.2
+  done
+  return 1
 }
 
 e2e_main_window() { e2e_wait_window installer.exe '^ZelvanPDF编辑器$' "${1:-30}"; }
@@ -339,8 +354,9 @@ e2e_reference() {
     wid=$(e2e_find_window skin-viewer.exe "$title")
     sleep 0.1
   done
-  local X Y WIDTH HEIGHT SCREEN WINDOW
-  eval "$(xdotool getwindowgeometry --shell "$wid")"
+  local X Y WIDTH HEIGHT SCREEN WINDOW place
+  place=$(e2e_settled_place "$wid") || { kill "$pid" 2>/dev/null; return 1; }
+  eval "$place"
   local at
   for at in ${E2E_REF_CLICKS:-}; do
     xdotool mousemove $((X + ${at%,*})) $((Y + ${at#*,})) click 1
