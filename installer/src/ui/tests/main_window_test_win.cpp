@@ -24,6 +24,7 @@
 #include "devserver/devserver.h"
 #include "install/status_protocol.h"
 #include "../../install/tests/sample_package.h"
+#include "own_window_win.h"
 #include "test_support.h"
 #include "toolkit/core/container.h"
 #include "toolkit/core/controls.h"
@@ -98,7 +99,7 @@ class DialogAnswer {
   static void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD) {
     DialogAnswer* self = s_Current;
     if (!self) return;
-    HWND dialog = FindWindowW(self->m_Class.c_str(), nullptr);
+    HWND dialog = OwnWindow(self->m_Class.c_str());
     if (!dialog || !IsWindowVisible(dialog) || dialog == self->m_Answered) return;
     zvui::SkinWindow* window = SkinWindowOf(dialog);
     if (!window) return;
@@ -238,7 +239,7 @@ TEST_F(MainWindow, RefusesToCloseWhileInstallingAndIgnoresEscape) {
   {
     DialogAnswer no(L"ExitTipWnd", L"cancelBtn");
     ClickAt(wnd, m_Window.FindControl(L"closebtn")->GetPos());
-    EXPECT_TRUE(PumpUntil([&] { return no.shown == 1 && !FindWindowW(L"ExitTipWnd", nullptr); }));
+    EXPECT_TRUE(PumpUntil([&] { return no.shown == 1 && !OwnWindow(L"ExitTipWnd"); }));
     PumpFor(100);
     EXPECT_TRUE(IsWindow(wnd));
   }
@@ -407,7 +408,7 @@ TEST_F(LoopbackJob, RetryOnTheCustomPageTakesTheFolderAsItIsNow) {
   };
   ClickAt(wnd, m_Window.FindControl(L"customeInstallBtn")->GetPos());
   const auto ended = [&] { return Count(INSTALL_SUCCESS) + Count(IST_CODE_FAIL) > 0 || Count(DL_CODE_FAIL) > 1; };
-  ASSERT_TRUE(PumpUntil(ended, 90000));
+  ASSERT_TRUE(PumpUntil(ended, 60000));
   EXPECT_EQ(retry.shown, 1);
   EXPECT_EQ(Count(DL_CODE_FAIL), 1u);
   EXPECT_EQ(Count(INSTALL_SUCCESS), 1u);
