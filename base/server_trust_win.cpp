@@ -7,6 +7,7 @@
 #include <wincrypt.h>
 #include <security.h>
 #include <schannel.h>
+#include <wininet.h>  // SECURITY_FLAG_IGNORE_REVOCATION
 
 #include <cstdio>
 
@@ -52,24 +53,37 @@ bool VerifyConnectedServer(CURL* curl, const std::string& host, std::string& rea
     return false;
   }
 
+  // The chain itself: every certificate valid now, meant for server authentication, up
+  // to a trusted root. Revocation is best effort: an unknown status is no refusal, a
+  // revoked certificate is.
+  const DWORD unknownRevocation = CERT_TRUST_REVOCATION_STATUS_UNKNOWN | CERT_TRUST_IS_OFFLINE_REVOCATION;
+  const DWORD chainErrors = chain->TrustStatus.dwErrorStatus;
+  bool trusted = (chainErrors & ~unknownRevocation) == CERT_TRUST_NO_ERROR;
+  if (!trusted) reason = Reason(host, "certificate chain refused, trust status", chainErrors);
+
+  // The SSL policy adds the host name. Revocation was judged above (some chain engines
+  // report an unknown status here whatever the policy's flags say).
   std::wstring name = Utf8ToWide(host);
   SSL_EXTRA_CERT_CHAIN_POLICY_PARA ssl = {};
   ssl.cbSize = sizeof ssl;
   ssl.dwAuthType = AUTHTYPE_SERVER;
+  ssl.fdwChecks = SECURITY_FLAG_IGNORE_REVOCATION;
   ssl.pwszServerName = &name[0];
   CERT_CHAIN_POLICY_PARA policy = {};
   policy.cbSize = sizeof policy;
-  // Best-effort revocation: an unreachable list is no refusal; a revoked certificate is.
   policy.dwFlags = CERT_CHAIN_POLICY_IGNORE_ALL_REV_UNKNOWN_FLAGS;
   policy.pvExtraPolicyPara = &ssl;
   CERT_CHAIN_POLICY_STATUS status = {};
   status.cbSize = sizeof status;
-  const BOOL checked = CertVerifyCertificateChainPolicy(CERT_CHAIN_POLICY_SSL, chain, &policy, &status);
-  bool trusted = checked && status.dwError == 0;
-  if (!checked)
-    reason = Reason(host, "the SSL policy could not be checked", GetLastError());
-  else if (status.dwError != 0)
-    reason = Reason(host, "certificate refused by the SSL policy", status.dwError);
+  if (trusted) {
+    if (!CertVerifyCertificateChainPolicy(CERT_CHAIN_POLICY_SSL, chain, &policy, &status)) {
+      trusted = false;
+      reason = Reason(host, "the SSL policy could not be checked", GetLastError());
+    } else if (status.dwError != 0) {
+      trusted = false;
+      reason = Reason(host, "certificate refused by the SSL policy", status.dwError);
+    }
+  }
   CertFreeCertificateChain(chain);
   CertFreeCertificateContext(presented);
   return trusted;
