@@ -48,6 +48,7 @@ class HttpsDownload : public ::testing::Test {
   // Runs one download to its end, starting it again on DL_CODE_RETRY as the orchestrator
   // does; the events are in `recorder`.
   void Run(Kind kind, Cert cert, const std::wstring& target) {
+    DownloadFiles::Remove(Utils::WideToAnsi(target));  // nothing left by an earlier case
     const std::wstring url = Utils::Utf8ToWide(httpsworld::RedirectUrl(httpsworld::HttpsBase(cert)));
     auto callback = recorder.Callback([this](const dltest::Event& e) {
       if (e.code == DL_CODE_RETRY) downloader->Start();

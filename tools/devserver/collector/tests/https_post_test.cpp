@@ -47,7 +47,16 @@ TEST_F(HttpsPost, TrustedCollectorStoresTheRecords) {
 }
 
 TEST_F(HttpsPost, UntrustedExpiredAndWrongHostCollectorsReceiveNothing) {
-  for (Cert cert : {Cert::Untrusted, Cert::Expired, Cert::WrongHost}) {
+  // What refuses each one: the chain (an issuer nobody trusts, a date past the end) or
+  // the SSL policy's name check (CERT_E_CN_NO_MATCH).
+  const struct {
+    Cert cert;
+    const char* reason;
+  } cases[] = {{Cert::Untrusted, "certificate chain refused"},
+               {Cert::Expired, "certificate chain refused"},
+               {Cert::WrongHost, "refused by the SSL policy 0x800B010F"}};
+  for (const auto& c : cases) {
+    const Cert cert = c.cert;
     SCOPED_TRACE(httpsworld::Name(cert));
     const collect_sdk::PostResult direct =
         collect_sdk::PostBody(httpsworld::HttpsBase(cert) + "/sa?project=pc", "data_list=x&gzip=1");
@@ -56,6 +65,7 @@ TEST_F(HttpsPost, UntrustedExpiredAndWrongHostCollectorsReceiveNothing) {
 #ifdef _WIN32
     // The product's own check refused it (natively OpenSSL does, in the handshake).
     EXPECT_EQ(direct.detail.rfind("localhost: ", 0), 0u) << direct.detail;
+    EXPECT_NE(direct.detail.find(c.reason), std::string::npos) << direct.detail;
 #endif
 
     testing::internal::CaptureStderr();
