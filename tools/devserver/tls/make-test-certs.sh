@@ -37,7 +37,7 @@ leaf() {
     if [ "$host" = localhost ]; then echo "subjectAltName=DNS:localhost,IP:127.0.0.1"; else echo "subjectAltName=DNS:$host"; fi
     echo "subjectKeyIdentifier=hash"
     echo "authorityKeyIdentifier=keyid,issuer"
-    [ -n "$extra" ] && echo "$extra"
+    if [ -n "$extra" ]; then echo "$extra"; fi
   } >"$work/$name.ext"
   if [ -z "$start" ]; then
     openssl x509 -req -in "$work/$name.csr" -CA "$work/$issuer.pem" -CAkey "$work/$issuer-key.pem" \
