@@ -122,9 +122,18 @@ TEST_F(HttpsDownload, UntrustedExpiredAndWrongHostCertificatesFailWithNothingOnD
       SCOPED_TRACE(std::string(KindName(kind)) + ", " + httpsworld::Name(cert));
       recorder.Clear();
       const std::wstring target = dir.file(L"package.exe");
+      zvtest::LogCapture log;
       Run(kind, cert, target);
       const auto events = recorder.Events();
       EXPECT_EQ(events.back().code, DL_CODE_FAIL) << recorder.Sequence();
+#ifdef _WIN32
+      if (kind == Kind::System) {
+        EXPECT_EQ(events.back().value, double(INET_E_INVALID_CERTIFICATE));  // the system's own check
+      } else {
+        // The product's check refused the server (natively OpenSSL does, in the handshake).
+        EXPECT_TRUE(log.contains(L"server refused: localhost: "));
+      }
+#endif
       EXPECT_EQ(events.back().text, kind == Kind::System ? kEngineUrlDownload : kEngineLibCurl);
       // Refused before the request: no package byte arrived, so no progress either.
       EXPECT_TRUE(recorder.Progress().empty()) << recorder.Sequence();
