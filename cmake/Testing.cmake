@@ -18,7 +18,11 @@ function(zv_add_gtest name)
   if(T_HTTPS_WORLD)
     set(world bash ${PROJECT_SOURCE_DIR}/tools/devserver/tls/https-world.sh ${ZV_HTTPS_DEVSERVER} ${ZV_TEST_CERT_DIR})
     if(ZV_WIN32)
-      add_test(NAME ${name} COMMAND ${world} bash ${ZV_WINE_TEST} $<TARGET_FILE:${name}> --gtest_brief=1)
+      # A Wine prefix of their own: each Wine process brings the prefix's Root store in
+      # line with the CA bundle it sees, so a process outside the world that starts in
+      # the shared prefix meanwhile would take the test CA out again.
+      add_test(NAME ${name} COMMAND ${world} ${CMAKE_COMMAND} -E env ZV_WINEPREFIX=${PROJECT_BINARY_DIR}/wineprefix-https
+               bash ${ZV_WINE_TEST} $<TARGET_FILE:${name}> --gtest_brief=1)
     else()
       add_test(NAME ${name} COMMAND ${world} $<TARGET_FILE:${name}> --gtest_brief=1)
       add_dependencies(${name} zelvan-devserver)
