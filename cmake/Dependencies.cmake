@@ -46,8 +46,12 @@ target_include_directories(zv_httplib SYSTEM INTERFACE "${ZV_DEPS_SRC}/cpp-httpl
 if(ZV_WIN32)
   target_link_libraries(zv_httplib INTERFACE ws2_32 crypt32)
 else()
+  # Natively the test servers also speak HTTPS. The define changes the library's classes,
+  # so every user of the header sees it.
   find_package(Threads REQUIRED)
-  target_link_libraries(zv_httplib INTERFACE Threads::Threads)
+  find_package(OpenSSL REQUIRED)
+  target_compile_definitions(zv_httplib INTERFACE CPPHTTPLIB_OPENSSL_SUPPORT)
+  target_link_libraries(zv_httplib INTERFACE Threads::Threads OpenSSL::SSL OpenSSL::Crypto)
 endif()
 
 # stb_image, header only.

@@ -1,10 +1,12 @@
 # zv_add_gtest(<name> SOURCES ... [LIBS ...] [SCREEN] [WIN32_ONLY] [NATIVE_ONLY]
-#              [TIMEOUT seconds] [RESOURCE_LOCK name])
+#              [TIMEOUT seconds] [RESOURCE_LOCK name] [HTTPS_WORLD])
 # One ctest entry per test binary. In the Win32 build ctest runs the binary through
 # cmake/wine-test.sh (the toolchain's emulator), which gives every test a display;
-# SCREEN marks tests that open windows, which then run one at a time.
+# SCREEN marks tests that open windows, which then run one at a time. HTTPS_WORLD runs
+# the binary inside the HTTPS test world (tools/devserver/tls/https-world.sh): the
+# development server behind each test certificate, and a machine that trusts the test CA.
 function(zv_add_gtest name)
-  cmake_parse_arguments(T "SCREEN;WIN32_ONLY;NATIVE_ONLY" "TIMEOUT;RESOURCE_LOCK" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "SCREEN;WIN32_ONLY;NATIVE_ONLY;HTTPS_WORLD" "TIMEOUT;RESOURCE_LOCK" "SOURCES;LIBS" ${ARGN})
   if(T_WIN32_ONLY AND NOT ZV_WIN32)
     return()
   endif()
@@ -13,7 +15,22 @@ function(zv_add_gtest name)
   endif()
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gmock GTest::gtest_main)
-  add_test(NAME ${name} COMMAND ${name} --gtest_brief=1)
+  if(T_HTTPS_WORLD)
+    set(world bash ${PROJECT_SOURCE_DIR}/tools/devserver/tls/https-world.sh ${ZV_HTTPS_DEVSERVER} ${ZV_TEST_CERT_DIR})
+    if(ZV_WIN32)
+      # A Wine prefix of their own: each Wine process brings the prefix's Root store in
+      # line with the CA bundle it sees, so a process outside the world that starts in
+      # the shared prefix meanwhile would take the test CA out again.
+      add_test(NAME ${name} COMMAND ${world} ${CMAKE_COMMAND} -E env ZV_WINEPREFIX=${PROJECT_BINARY_DIR}/wineprefix-https
+               bash ${ZV_WINE_TEST} $<TARGET_FILE:${name}> --gtest_brief=1)
+    else()
+      add_test(NAME ${name} COMMAND ${world} $<TARGET_FILE:${name}> --gtest_brief=1)
+      add_dependencies(${name} zelvan-devserver)
+    endif()
+    add_dependencies(${name} zv_test_certs)
+  else()
+    add_test(NAME ${name} COMMAND ${name} --gtest_brief=1)
+  endif()
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 300)
   endif()
@@ -32,6 +49,16 @@ function(zv_add_gtest name)
     set_property(TEST ${name} APPEND PROPERTY RESOURCE_LOCK ${T_RESOURCE_LOCK})
   endif()
 endfunction()
+
+# The HTTPS test world: certificates made by this build, and the native development
+# server program (the Win32 tree uses the one of the native tree beside it).
+set(ZV_TEST_CERT_DIR "${PROJECT_BINARY_DIR}/tools/devserver/tls")
+if(ZV_WIN32)
+  set(ZV_HTTPS_DEVSERVER "${PROJECT_SOURCE_DIR}/build/native/tools/devserver/zelvan-devserver"
+      CACHE FILEPATH "The native development server program that the Win32 HTTPS tests start")
+else()
+  set(ZV_HTTPS_DEVSERVER "${PROJECT_BINARY_DIR}/tools/devserver/zelvan-devserver")
+endif()
 
 if(ZV_WIN32)
   set(ZV_WINE_TEST "${CMAKE_SOURCE_DIR}/cmake/wine-test.sh")

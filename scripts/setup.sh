@@ -29,7 +29,9 @@ packages=(
   # native build and tests
   cmake ninja-build pkg-config g++ libcurl4-openssl-dev zlib1g-dev libjsoncpp-dev
   libpugixml-dev libstb-dev googletest libgtest-dev libgmock-dev libbenchmark-dev
-  libsqlite3-dev sqlite3
+  libsqlite3-dev sqlite3 libssl-dev
+  # the HTTPS test world: a private mount namespace (unshare, mount)
+  util-linux mount
   # packing the skin, signing test packages, fetching sources
   7zip osslsigncode openssl dpkg-dev ca-certificates curl
 )

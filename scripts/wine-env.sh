@@ -40,11 +40,14 @@ zv_wine_prefix() {
 }
 
 # Several Wine processes that start at once while the session's services are still
-# coming up can hang at exit; one process at a time brings the session up first.
+# coming up can hang at exit; one process at a time brings the session up first. The
+# COM service starts only on first use (the signature check, the URL download service),
+# so it is started here too rather than by whichever tests first race for it.
 zv_wine_warm() {
   (
     flock 9
     wine cmd /c exit 0 >/dev/null 2>&1 9>&-
+    wine net start rpcss >/dev/null 2>&1 9>&- || true  # already running is fine
   ) 9>"$WINEPREFIX.boot.lock"
 }
 

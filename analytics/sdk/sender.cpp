@@ -1,5 +1,7 @@
 #include "analytics/sdk/sender.h"
 
+#include "base/server_trust.h"
+
 #include <curl/curl.h>
 
 #include <algorithm>
@@ -41,14 +43,13 @@ PostResult PostBody(const std::string& url, const std::string& body, long timeou
   curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, timeoutMs);
   curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
-  curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
-  curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
   curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errorBuffer);
   curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &CollectBody);
   curl_easy_setopt(h, CURLOPT_WRITEDATA, &result.detail);
-  const CURLcode code = curl_easy_perform(h);
+  std::string refusal;
+  const CURLcode code = Utils::PerformTrusted(h, &refusal);
   if (code != CURLE_OK) {
-    result.detail = errorBuffer[0] ? errorBuffer : curl_easy_strerror(code);
+    result.detail = !refusal.empty() ? refusal : errorBuffer[0] ? errorBuffer : curl_easy_strerror(code);
     return result;
   }
   curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &result.status);

@@ -102,10 +102,17 @@ const char* kHelpPage =
     "<body><h1>ZelvanPDF编辑器 安装帮助</h1>\n"
     "<p>This is the help page of the development server.</p></body></html>\n";
 
+// A TLS client checks the name in the certificate, and an address in it is not matched
+// by every client: TLS addresses name the host "localhost".
+std::string OriginOf(bool tls, int port) {
+  return (tls ? "https://localhost:" : "http://127.0.0.1:") + std::to_string(port);
+}
+
 }  // namespace
 
 struct Server::State {
-  httplib::Server http;
+  std::unique_ptr<httplib::Server> http;
+  bool tls = false;
   int port = 0;
 
   mutable std::mutex mutex;
@@ -142,7 +149,7 @@ struct Server::State {
     if (it != handling.end()) it->second->bytesSent += n;
   }
 
-  std::string Origin() const { return "http://127.0.0.1:" + std::to_string(port); }
+  std::string Origin() const { return OriginOf(tls, port); }
 
   void HandleRedirect(const httplib::Request& req, httplib::Response& res);
   void HandlePackage(const httplib::Request& req, httplib::Response& res);
@@ -349,9 +356,15 @@ void Server::State::HandlePackage(const httplib::Request& req, httplib::Response
   }
 }
 
-Server::Server() : m_State(std::make_shared<State>()) {
+Server::Server(const TlsIdentity& tls) : m_State(std::make_shared<State>()) {
   State* s = m_State.get();
-  httplib::Server& http = s->http;
+  s->tls = !tls.certificatePem.empty();
+#ifdef CPPHTTPLIB_OPENSSL_SUPPORT
+  if (s->tls) s->http = std::make_unique<httplib::SSLServer>(tls.certificatePem.c_str(), tls.keyPem.c_str());
+#endif
+  // Without TLS support a TLS server stays unusable: Start() refuses it.
+  if (!s->http) s->http = std::make_unique<httplib::Server>();
+  httplib::Server& http = *s->http;
   http.new_task_queue = [] { return new httplib::ThreadPool(16); };
   // One request per connection ("Connection: close"), so that no worker sits on an idle
   // connection when the server stops; short I/O limits keep the stop bounded when a
@@ -424,24 +437,27 @@ Server::~Server() { Stop(); }
 
 bool Server::Start(int port) {
   State& s = *m_State;
-  if (s.listenThread.joinable() || s.Stopping()) return false;
+  if (s.listenThread.joinable() || s.Stopping() || !s.http->is_valid()) return false;
+#ifndef CPPHTTPLIB_OPENSSL_SUPPORT
+  if (s.tls) return false;  // this build has no TLS
+#endif
   if (port == 0) {
-    m_Port = std::max(0, s.http.bind_to_any_port("127.0.0.1"));
+    m_Port = std::max(0, s.http->bind_to_any_port("127.0.0.1"));
   } else {
-    m_Port = s.http.bind_to_port("127.0.0.1", port) ? port : 0;
+    m_Port = s.http->bind_to_port("127.0.0.1", port) ? port : 0;
   }
   if (m_Port == 0) return false;
   s.port = m_Port;
   s.listenThread = std::thread([&s] {
-    s.http.listen_after_bind();
+    s.http->listen_after_bind();
     s.listenFinished = true;
   });
   // The socket already listens, so clients may connect at once; wait (bounded) for the
   // accept loop anyway so that Start() reports a loop that really runs.
-  for (int i = 0; i < 5000 && !s.http.is_running() && !s.listenFinished; ++i) {
+  for (int i = 0; i < 5000 && !s.http->is_running() && !s.listenFinished; ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
-  return s.http.is_running();
+  return s.http->is_running();
 }
 
 void Server::Stop() {
@@ -455,15 +471,15 @@ void Server::Stop() {
   // The library's stop() acts only once its loop runs, and the loop may be just starting:
   // ask until the loop has ended.
   while (!s.listenFinished) {
-    s.http.stop();
+    s.http->stop();
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   s.listenThread.join();
 }
 
-std::string Server::BaseUrl() const { return "http://127.0.0.1:" + std::to_string(m_Port); }
+std::string Server::BaseUrl() const { return OriginOf(m_State->tls, m_Port); }
 
-httplib::Server& Server::Http() { return m_State->http; }
+httplib::Server& Server::Http() { return *m_State->http; }
 
 void Server::AddPackage(const std::string& name, std::string bytes) {
   Package pkg;

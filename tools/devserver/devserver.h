@@ -45,6 +45,11 @@
 // parameters are never counted: they apply to every request that carries them.
 //
 // Every wait inside the server is bounded and ends early when the server stops.
+//
+// TLS: a server made with a TlsIdentity speaks HTTPS with that certificate (native
+// build only, where cpp-httplib has OpenSSL; elsewhere Start() fails). Its addresses,
+// the redirect targets among them, name the host "localhost", since certificate name
+// checks do not all match an IP address.
 #pragma once
 
 #include <cstdint>
@@ -101,9 +106,16 @@ struct RequestRecord {
 // The lowercase hexadecimal MD5 of some bytes.
 std::string Md5Hex(const std::string& bytes);
 
+// PEM files: the server's certificate (followed by any intermediates) and its key.
+struct TlsIdentity {
+  std::string certificatePem;
+  std::string keyPem;
+};
+
 class Server {
  public:
-  Server();
+  // Plain HTTP without an identity, HTTPS with one.
+  explicit Server(const TlsIdentity& tls = {});
   ~Server();
   Server(const Server&) = delete;
   Server& operator=(const Server&) = delete;
@@ -115,7 +127,7 @@ class Server {
   void Stop();
 
   int Port() const { return m_Port; }
-  std::string BaseUrl() const;  // "http://127.0.0.1:PORT"
+  std::string BaseUrl() const;  // "http://127.0.0.1:PORT", or "https://localhost:PORT"
   httplib::Server& Http();
 
   // Adds or replaces a package. The first package added becomes the selected one.

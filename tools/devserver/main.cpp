@@ -5,7 +5,10 @@
 //                    [--rate BYTES_PER_SECOND] [--close-after N --faulty-requests K]
 //                    [--stall-after N --stall-ms S] [--status CODE] [--wrong-digest]
 //                    [--hops N] [--head-delay-ms S]
+//                    [--tls-cert PEM --tls-key PEM [--tls-port N]]
 //
+// With a TLS certificate it also serves HTTPS (the same packages, faults and collector)
+// and prints that base address ("https://localhost:PORT") on the second line.
 // The fault options apply to every package (see devserver.h); without --route-package
 // the first package is the one the redirect points at.
 #include "collector/collector.h"
@@ -18,6 +21,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <pthread.h>
 #include <string>
 #include <vector>
@@ -30,7 +34,7 @@ int Usage(const char* message) {
                "usage: zelvan-devserver [--port N] --package PATH[=NAME] ... "
                "[--route-package NAME] [--rate B/S] [--close-after N] [--faulty-requests K] "
                "[--stall-after N] [--stall-ms S] [--status CODE] [--wrong-digest] [--hops N] "
-               "[--head-delay-ms S]\n");
+               "[--head-delay-ms S] [--tls-cert PEM --tls-key PEM [--tls-port N]]\n");
   return 2;
 }
 
@@ -45,6 +49,8 @@ bool ToNumber(const char* text, unsigned long long& value) {
 
 int main(int argc, char** argv) {
   int port = 0;
+  int tlsPort = 0;
+  devserver::TlsIdentity tls;
   std::vector<std::pair<std::string, std::string>> packages;  // path, name
   std::string routePackage;
   devserver::Faults faults;
@@ -103,6 +109,13 @@ int main(int argc, char** argv) {
     } else if (arg == "--head-delay-ms") {
       if (!number()) return Usage("--head-delay-ms needs milliseconds");
       faults.headDelayMs = int(n);
+    } else if (arg == "--tls-cert" || arg == "--tls-key") {
+      if (!value) return Usage("--tls-cert and --tls-key need a PEM file");
+      (arg == "--tls-cert" ? tls.certificatePem : tls.keyPem) = value;
+      ++i;
+    } else if (arg == "--tls-port") {
+      if (!number() || n > 65535) return Usage("--tls-port needs a port number");
+      tlsPort = int(n);
     } else {
       return Usage(("unknown option " + arg).c_str());
     }
@@ -116,16 +129,23 @@ int main(int argc, char** argv) {
   sigaddset(&stopSignals, SIGINT);
   pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
+  if (tls.certificatePem.empty() != tls.keyPem.empty()) return Usage("--tls-cert and --tls-key go together");
+
   devserver::Server server;
-  for (const auto& pkg : packages) {
-    if (!server.AddPackageFile(Utils::Utf8ToWide(pkg.first), pkg.second)) {
-      std::fprintf(stderr, "zelvan-devserver: cannot read %s\n", pkg.first.c_str());
-      return 1;
+  std::unique_ptr<devserver::Server> tlsServer;
+  if (!tls.certificatePem.empty()) tlsServer = std::make_unique<devserver::Server>(tls);
+  for (devserver::Server* each : {&server, tlsServer.get()}) {
+    if (!each) continue;
+    for (const auto& pkg : packages) {
+      if (!each->AddPackageFile(Utils::Utf8ToWide(pkg.first), pkg.second)) {
+        std::fprintf(stderr, "zelvan-devserver: cannot read %s\n", pkg.first.c_str());
+        return 1;
+      }
+      each->SetFaults(pkg.second, faults);
     }
-    server.SetFaults(pkg.second, faults);
-  }
-  if (!routePackage.empty() && !server.SelectPackage(routePackage)) {
-    return Usage("--route-package names no --package");
+    if (!routePackage.empty() && !each->SelectPackage(routePackage)) {
+      return Usage("--route-package names no --package");
+    }
   }
 
   // Further services mount their routes on server.Http() here, before Start().
@@ -134,17 +154,25 @@ int main(int argc, char** argv) {
   const char* collectorDb = std::getenv("ZV_COLLECTOR_DB");
   collector::Collector analytics(collector::OpenRecordStore(collectorDb ? collectorDb : ""));
   analytics.Mount(server.Http());
+  if (tlsServer) analytics.Mount(tlsServer->Http());
 
   if (!server.Start(port)) {
     std::fprintf(stderr, "zelvan-devserver: cannot listen on 127.0.0.1:%d\n", port);
     return 1;
   }
+  if (tlsServer && !tlsServer->Start(tlsPort)) {
+    std::fprintf(stderr, "zelvan-devserver: cannot serve HTTPS on 127.0.0.1:%d with %s\n", tlsPort,
+                 tls.certificatePem.c_str());
+    return 1;
+  }
   std::printf("%s\n", server.BaseUrl().c_str());
+  if (tlsServer) std::printf("%s\n", tlsServer->BaseUrl().c_str());
   std::fflush(stdout);
 
   int received = 0;
   sigwait(&stopSignals, &received);
   analytics.Stop();  // ends a stalled post at once
   server.Stop();
+  if (tlsServer) tlsServer->Stop();
   return 0;
 }

@@ -3,6 +3,7 @@
 #include "download/file_io.h"
 #include "report/report.h"
 #include "base/log.h"
+#include "base/server_trust.h"
 #include "base/text.h"
 
 #include <cstdio>
@@ -106,7 +107,7 @@ int CurlClient::Start() {
     m_ResumeOffset = DownloadFiles::Size(partPath);
     if (static_cast<double>(m_ResumeOffset) > 1e-10)
       rc |= curl_easy_setopt(m_Curl, CURLOPT_RESUME_FROM_LARGE, static_cast<curl_off_t>(m_ResumeOffset));
-    result = rc != 0 ? rc : curl_easy_perform(m_Curl);
+    result = rc != 0 ? rc : Utils::PerformTrusted(m_Curl);
     // A body without a length that ends early (the connection closed) looks complete to
     // libcurl; short of the known size it is a partial transfer that the next attempt resumes.
     curl_off_t received = 0;
@@ -134,7 +135,7 @@ CURL* CurlClient::Head(std::string url, const std::atomic<bool>* cancel) {
   if (!curl) return nullptr;
   CURLcode rc = SetQueryOptions(curl, url, true, cancel);
   if (rc == CURLE_OK) {
-    rc = curl_easy_perform(curl);
+    rc = Utils::PerformTrusted(curl);
     if (rc != CURLE_OK) ZV_LOG(L"error:%d:%hs", rc, curl_easy_strerror(rc));
   }
   ZV_LOG(L"error:%d:%hs\r\n", rc, curl_easy_strerror(rc));
@@ -166,7 +167,7 @@ std::string CurlClient::GetRealUrl_Str(std::string url, const std::atomic<bool>*
   std::string effective;
   if (CURL* curl = curl_easy_init()) {
     CURLcode rc = SetQueryOptions(curl, url, true, cancel);
-    if (rc == CURLE_OK) rc = curl_easy_perform(curl);
+    if (rc == CURLE_OK) rc = Utils::PerformTrusted(curl);
     if (rc != CURLE_OK)
       ZV_LOG(L"error:%d:%hs", rc, curl_easy_strerror(rc));
     else
@@ -184,7 +185,7 @@ double CurlClient::GetDownloadFileLength_Str(std::string url, const std::atomic<
     rc = static_cast<CURLcode>(rc | curl_easy_setopt(curl, CURLOPT_HEADER, 1L));
     logged = rc;
     if (rc == CURLE_OK) {
-      curl_easy_perform(curl);
+      Utils::PerformTrusted(curl);
       curl_easy_getinfo(curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
       long status = 0;
       logged = curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);

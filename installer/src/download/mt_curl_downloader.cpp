@@ -5,6 +5,7 @@
 #include "download/file_io.h"
 #include "download/integrity.h"
 #include "base/log.h"
+#include "base/server_trust.h"
 #include "base/text.h"
 
 #include <cinttypes>
@@ -148,7 +149,7 @@ bool CMTCurlDownloader::getRealDownloadUrl(const std::string& url) {
   rc |= curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &CurlClient::DiscardBody);
   rc |= curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, 60L);
   rc |= CurlClient::AbortWhen(curl, &m_Cancel);
-  if (rc != 0 || curl_easy_perform(curl) != CURLE_OK) {
+  if (rc != 0 || Utils::PerformTrusted(curl) != CURLE_OK) {
     curl_easy_cleanup(curl);
     curl_slist_free_all(headers);
     return false;
@@ -193,7 +194,7 @@ int CMTCurlDownloader::downloadExe(CMTCurlDownloader* self, DownloadPartNode* pa
   rc |= curl_easy_setopt(curl, CURLOPT_BUFFERSIZE, CurlClient::kReceiveBufferBytes);
   if (rc != 0) return rc;
 
-  int result = curl_easy_perform(curl);
+  int result = Utils::PerformTrusted(curl);
   curl_easy_reset(curl);
   if (part->startPos > part->endPos) {
     // Every byte of the range is written: how the transfer ended after that (a server

@@ -1,6 +1,6 @@
 // The zelvan-devserver program as the demo runs it: a child process that prints its
-// address, serves a package from disk with the faults of its options, and ends cleanly
-// on SIGTERM.
+// address, serves a package from disk with the faults of its options (also over HTTPS),
+// and ends cleanly on SIGTERM.
 #include "devserver/devserver.h"
 #include "test_support.h"
 #include "base/text.h"
@@ -88,6 +88,42 @@ TEST(DevServerProgram, ServesItsPackagesUntilTerminated) {
   }
 }
 
+std::string ReadLine(std::FILE* in) {
+  char line[256] = {};
+  if (!std::fgets(line, sizeof line, in)) return "";
+  std::string text(line);
+  text.erase(text.find_last_not_of("\r\n") + 1);
+  return text;
+}
+
+TEST(DevServerProgram, ServesHttpsBesideHttpAndItsRedirectsStayOnHttps) {
+  zvtest::TempDir dir(L"devprog-tls");
+  const std::string bytes(70000, 'y');
+  dir.write(L"setup.bin", bytes);
+  const std::string certs = ZV_TEST_CERT_DIR;
+  Child child = Spawn({ZV_DEVSERVER_PROGRAM, "--package", Utils::WideToUtf8(dir.file(L"setup.bin")) + "=pkg.exe",
+                       "--tls-cert", certs + "/good.pem", "--tls-key", certs + "/good-key.pem"});
+  ASSERT_GT(child.pid, 0);
+  const std::string plain = ReadLine(child.out);
+  const std::string secure = ReadLine(child.out);
+  EXPECT_EQ(plain.rfind("http://127.0.0.1:", 0), 0u) << plain;
+  const std::string prefix = "https://localhost:";
+  ASSERT_EQ(secure.rfind(prefix, 0), 0u) << secure;
+
+  httplib::SSLClient client("localhost", std::stoi(secure.substr(prefix.size())));
+  client.set_ca_cert_path((certs + "/ca.pem").c_str());
+  client.enable_server_certificate_verification(true);
+  client.set_follow_location(true);
+  auto res = client.Get("/redirect/ver1/pdfeditor/download_silent/1.0/installer/123456");
+  ASSERT_TRUE(res);
+  EXPECT_EQ(res->body, bytes);
+  EXPECT_EQ(res->location, secure + "/pkg/" + devserver::Md5Hex(bytes) + "/pkg.exe");
+
+  kill(child.pid, SIGTERM);
+  EXPECT_EQ(WaitExit(child.pid), 0);
+  std::fclose(child.out);
+}
+
 TEST(DevServerProgram, RefusesBadOptions) {
   struct Case {
     std::vector<std::string> args;
@@ -98,6 +134,8 @@ TEST(DevServerProgram, RefusesBadOptions) {
       {{"--bogus"}, 2},
       {{"--package", "/nonexistent/zv-devserver-missing.bin"}, 1},
       {{"--route-package", "absent.exe"}, 2},
+      {{"--tls-cert", ZV_TEST_CERT_DIR "/good.pem"}, 2},  // no key
+      {{"--tls-cert", "/nonexistent/zv-cert.pem", "--tls-key", "/nonexistent/zv-key.pem"}, 1},
   };
   for (const auto& c : cases) {
     std::vector<std::string> args{ZV_DEVSERVER_PROGRAM};

@@ -1,0 +1,76 @@
+#include "base/server_trust.h"
+
+#include "base/log.h"
+
+namespace Utils {
+
+namespace {
+
+struct TrustCheck {
+  CURL* curl = nullptr;
+  bool refused = false;
+  std::string reason;
+};
+
+// Called once the connection for a request is up (its TLS handshake done) and before the
+// request is sent, for a new connection and for a reused one alike.
+int CheckBeforeRequest(void* data, char*, char*, int, int) {
+  auto* check = static_cast<TrustCheck*>(data);
+  char* address = nullptr;
+  std::string scheme, host;
+  if (curl_easy_getinfo(check->curl, CURLINFO_EFFECTIVE_URL, &address) != CURLE_OK || !address ||
+      !AddressHost(address, scheme, host)) {
+    check->refused = true;
+    check->reason = "the address of the request is unknown";
+    return CURL_PREREQFUNC_ABORT;
+  }
+  if (scheme != "https") return CURL_PREREQFUNC_OK;
+  if (!host.empty() && VerifyConnectedServer(check->curl, host, check->reason)) return CURL_PREREQFUNC_OK;
+  if (host.empty()) check->reason = "an HTTPS address without a host";
+  check->refused = true;
+  return CURL_PREREQFUNC_ABORT;
+}
+
+}  // namespace
+
+bool AddressHost(const std::string& url, std::string& scheme, std::string& host) {
+  CURLU* parsed = curl_url();
+  if (!parsed) return false;
+  char* s = nullptr;
+  char* h = nullptr;
+  const bool ok = curl_url_set(parsed, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK &&
+                  curl_url_get(parsed, CURLUPART_SCHEME, &s, 0) == CURLUE_OK;
+  if (ok) {
+    scheme = s;  // libcurl gives the scheme in lower case
+    // A file address has no host.
+    host = curl_url_get(parsed, CURLUPART_HOST, &h, 0) == CURLUE_OK ? h : "";
+  }
+  curl_free(s);
+  curl_free(h);
+  curl_url_cleanup(parsed);
+  return ok;
+}
+
+CURLcode PerformTrusted(CURL* curl, std::string* refusal) {
+  if (!curl) return CURLE_BAD_FUNCTION_ARGUMENT;
+  TrustCheck check;
+  check.curl = curl;
+  int rc = curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+  rc |= curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+  // Schannel's own validation follows the same revocation rule as the check here.
+  rc |= curl_easy_setopt(curl, CURLOPT_SSL_OPTIONS, static_cast<long>(CURLSSLOPT_REVOKE_BEST_EFFORT));
+  rc |= curl_easy_setopt(curl, CURLOPT_PREREQFUNCTION, &CheckBeforeRequest);
+  rc |= curl_easy_setopt(curl, CURLOPT_PREREQDATA, &check);
+  // Without the check in place nothing is sent.
+  CURLcode result = rc == 0 ? curl_easy_perform(curl) : CURLE_FAILED_INIT;
+  curl_easy_setopt(curl, CURLOPT_PREREQFUNCTION, nullptr);
+  curl_easy_setopt(curl, CURLOPT_PREREQDATA, nullptr);
+  if (check.refused) {
+    result = CURLE_PEER_FAILED_VERIFICATION;
+    ZV_LOG(L"server refused: %hs\r\n", check.reason.c_str());
+    if (refusal) *refusal = check.reason;
+  }
+  return result;
+}
+
+}  // namespace Utils
