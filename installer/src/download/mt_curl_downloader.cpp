@@ -148,6 +148,7 @@ bool CMTCurlDownloader::getRealDownloadUrl(const std::string& url) {
   rc |= curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &CurlClient::DiscardBody);
   rc |= curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, 60L);
   rc |= CurlClient::AbortWhen(curl, &m_Cancel);
+  rc |= CurlClient::SetTransferBounds(curl, m_Timing.stall);
   if (rc != 0 || curl_easy_perform(curl) != CURLE_OK) {
     curl_easy_cleanup(curl);
     curl_slist_free_all(headers);
@@ -187,8 +188,7 @@ int CMTCurlDownloader::downloadExe(CMTCurlDownloader* self, DownloadPartNode* pa
   rc |= curl_easy_setopt(curl, CURLOPT_XFERINFODATA, self);
   rc |= curl_easy_setopt(curl, CURLOPT_FAILONERROR, 1L);
   rc |= curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, 60L);
-  rc |= curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
-  rc |= curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, 5L);
+  rc |= CurlClient::SetTransferBounds(curl, self->m_Timing.stall);
   rc |= curl_easy_setopt(curl, CURLOPT_RANGE, range);
   rc |= curl_easy_setopt(curl, CURLOPT_BUFFERSIZE, CurlClient::kReceiveBufferBytes);
   if (rc != 0) return rc;
