@@ -1,10 +1,12 @@
 # zv_add_gtest(<name> SOURCES ... [LIBS ...] [SCREEN] [WIN32_ONLY] [NATIVE_ONLY]
-#              [TIMEOUT seconds] [RESOURCE_LOCK name])
+#              [TIMEOUT seconds] [RESOURCE_LOCK name] [TEST_DISKS])
 # One ctest entry per test binary. In the Win32 build ctest runs the binary through
 # cmake/wine-test.sh (the toolchain's emulator), which gives every test a display;
-# SCREEN marks tests that open windows, which then run one at a time.
+# SCREEN marks tests that open windows, which then run one at a time. TEST_DISKS
+# (Win32 only) runs the binary through cmake/with-test-disks.sh, which lends it a small
+# and a read-only drive; such tests share the drive letters, so they run one at a time.
 function(zv_add_gtest name)
-  cmake_parse_arguments(T "SCREEN;WIN32_ONLY;NATIVE_ONLY" "TIMEOUT;RESOURCE_LOCK" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "SCREEN;WIN32_ONLY;NATIVE_ONLY;TEST_DISKS" "TIMEOUT;RESOURCE_LOCK" "SOURCES;LIBS" ${ARGN})
   if(T_WIN32_ONLY AND NOT ZV_WIN32)
     return()
   endif()
@@ -13,7 +15,13 @@ function(zv_add_gtest name)
   endif()
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gmock GTest::gtest_main)
-  add_test(NAME ${name} COMMAND ${name} --gtest_brief=1)
+  if(T_TEST_DISKS)
+    add_test(NAME ${name} COMMAND bash ${CMAKE_SOURCE_DIR}/cmake/with-test-disks.sh
+      ${CMAKE_SOURCE_DIR}/cmake/wine-test.sh $<TARGET_FILE:${name}> --gtest_brief=1)
+    set_property(TEST ${name} APPEND PROPERTY RESOURCE_LOCK zv_test_disks)
+  else()
+    add_test(NAME ${name} COMMAND ${name} --gtest_brief=1)
+  endif()
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 300)
   endif()

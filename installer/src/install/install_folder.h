@@ -1,0 +1,28 @@
+// The checks a folder the user asks to install into must pass before the job starts.
+// The main window shows "无效路径" for kInvalidPath and the language table's text 104
+// for kNoRoom, and starts nothing.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+enum class InstallFolderVerdict { kUsable, kInvalidPath, kNoRoom };
+
+// Free space the folder's drive must offer.
+constexpr uint64_t kRequiredFreeBytes = uint64_t(1) << 30;
+
+// The package is downloaded into the folder (kPackageFileName) and handed to the run
+// time's file functions, whose paths end at 259 characters: the folder must leave room
+// for it.
+bool InstallFolderFits(const std::wstring& folder);
+
+// --- Windows build only -------------------------------------------------------------
+
+// In this order: InstallFolderFits, CreateFolderTree, the folder can be written (a file
+// at the package path can be made and deleted), the drive has kRequiredFreeBytes
+// (a failed query counts as no room). A refused folder is left as it was found: the
+// levels this check made are removed again.
+InstallFolderVerdict CheckInstallFolder(const std::wstring& folder);
+// The writability probe of a file path: false when a file there cannot be deleted, or
+// when none can be created there; a probe file it makes is deleted again.
+bool IsWritablePath(const std::wstring& path);
