@@ -109,6 +109,7 @@ void CMTCurlDownloader::Start_Down(void* argument) {
       existing = 0;
     }
     part->downloaded = existing;
+    part->firstPos = offset;
     part->startPos = offset + existing;
     offset += sizes[i];
     part->endPos = offset - 1;
@@ -176,6 +177,20 @@ int CMTCurlDownloader::downloadExe(CMTCurlDownloader* self, DownloadPartNode* pa
   char range[64];
   std::snprintf(range, sizeof range, "%" PRId64 "-%" PRId64, part->startPos, part->endPos);
   part->checkedResponse = false;
+  if (part->fp && std::ferror(part->fp)) {
+    // A failed write (a full disk) may have lost bytes that were counted as buffered: go
+    // on from what the part file really holds.
+    std::fclose(part->fp);
+    part->fp = DownloadFiles::Open(part->partPath, "ab+");
+    const int64_t held = part->fp ? DownloadFiles::Size(part->partPath) : -1;
+    if (held < 0 || part->firstPos + held > part->endPos + 1) {
+      if (part->fp) std::fclose(part->fp);
+      part->fp = nullptr;
+      return part->result = -2;
+    }
+    part->downloaded = held;
+    part->startPos = part->firstPos + held;
+  }
   CURL* curl = part->curl;
   int rc = curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
   rc |= curl_easy_setopt(curl, CURLOPT_URL, part->url.c_str());
@@ -228,7 +243,8 @@ void CMTCurlDownloader::downloadThreadFun(CMTCurlDownloader* self, DownloadPartN
 size_t CMTCurlDownloader::PartWrite(char* data, size_t size, size_t count, void* user) {
   auto* part = static_cast<DownloadPartNode*>(user);
   const size_t n = size * count;
-  if (!part || !part->fp || part->startPos > part->endPos) return 0;
+  // After a failed write nothing more goes into the file in this attempt.
+  if (!part || !part->fp || std::ferror(part->fp) || part->startPos > part->endPos) return 0;
   if (!part->checkedResponse) {
     part->checkedResponse = true;
     // A server that ignores the range answers 200 with the body from byte 0: those bytes
@@ -348,7 +364,10 @@ void CMTCurlDownloader::waitForFinishThreadFun(CMTCurlDownloader* self) {
     self->m_Retried = true;
     self->Send(DL_CODE_RETRY, error, kEngineLibCurl);
   } else {
+    // The next run starts afresh anyway (m_LastPercent is 0): the part files would only
+    // hold on to disk space, which may be what the download failed for.
     self->m_LastPercent = 0.0;
+    DeletePartFiles(ansiSavePath);
     self->Send(DL_CODE_FAIL, error, kEngineLibCurl);
   }
 }
