@@ -23,6 +23,3 @@ bool InstallFolderFits(const std::wstring& folder);
 // (a failed query counts as no room). A refused folder is left as it was found: the
 // levels this check made are removed again.
 InstallFolderVerdict CheckInstallFolder(const std::wstring& folder);
-// The writability probe of a file path: false when a file there cannot be deleted, or
-// when none can be created there; a probe file it makes is deleted again.
-bool IsWritablePath(const std::wstring& path);

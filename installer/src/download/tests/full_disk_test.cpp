@@ -3,6 +3,7 @@
 // never holds a partial file, the file already on the disk is untouched, and once the
 // downloader is gone the disk has all its room back.
 #include "download/curl_downloader.h"
+#include "download/failure_report.h"
 #include "download/mt_curl_downloader.h"
 
 #include "devserver/devserver.h"
@@ -13,6 +14,7 @@
 
 #include <curl/curl.h>
 #include <gtest/gtest.h>
+#include <objbase.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -46,14 +48,17 @@ TEST(FullDisk, DownloadFailsCleanly) {
     size_t neighbourBytes;  // a file already on the disk, leaving the rest free
     size_t packageBytes;
     double failure;         // the value of DL_CODE_FAIL
+    const wchar_t* freeText;  // the free space the failure report gives
   };
   const Case cases[] = {
       // 3 MiB free for a 6 MiB package: the writes fail during the transfer.
-      {"one connection, full during the transfer", false, 29 * MiB, 6 * MiB, CURLE_WRITE_ERROR},
-      {"one range, full during the transfer", true, 29 * MiB, 6 * MiB, CURLE_WRITE_ERROR},
+      {"one connection, full during the transfer", false, 29 * MiB, 6 * MiB, CURLE_WRITE_ERROR, L"0.00G"},
+      {"one range, full during the transfer", true, 29 * MiB, 6 * MiB, CURLE_WRITE_ERROR, L"0.00G"},
       // 22 MiB free: both 10 MiB ranges arrive, joining them needs 10 MiB more.
-      {"two ranges, full while joining", true, 10 * MiB, 20 * MiB, -2},
+      {"two ranges, full while joining", true, 10 * MiB, 20 * MiB, -2, L"0.02G"},
   };
+  // The network probe asks a COM service.
+  ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)));
   devserver::Server server;
   ASSERT_TRUE(server.Start());
   int index = 0;
@@ -93,6 +98,11 @@ TEST(FullDisk, DownloadFailsCleanly) {
     EXPECT_EQ(last.code, DL_CODE_FAIL) << recorder.Sequence();
     EXPECT_EQ(last.value, c.failure);
     EXPECT_FALSE(dltest::Exists(target)) << "a partial package became the target";
+    // What the window reports for it: the room left on the disk, which can be written.
+    const DownloadFailureFacts facts = GatherDownloadFailureFacts(last.value, last.text, target);
+    const std::wstring expected =
+        L"1.code=" + std::to_wstring(long(c.failure)) + L"；2.msg=LibCurl；3.缓存磁盘容量=" + c.freeText + L"；4.缓存读写权限=可读；";
+    EXPECT_EQ(DownloadFailureText(facts).substr(0, expected.size()), expected);
     downloader.reset();
 
     EXPECT_TRUE(ReadFile(neighbour) == neighbourBytes) << "the file already on the disk changed";
@@ -102,6 +112,7 @@ TEST(FullDisk, DownloadFailsCleanly) {
     std::filesystem::remove_all(folder);
     EXPECT_TRUE(DeleteFileW(neighbour.c_str()));
   }
+  CoUninitialize();
 }
 
 }  // namespace
