@@ -190,6 +190,11 @@ int CMTCurlDownloader::downloadExe(CMTCurlDownloader* self, DownloadPartNode* pa
     }
     part->downloaded = held;
     part->startPos = part->firstPos + held;
+    if (part->startPos > part->endPos) {  // the lost bytes reached the file after all
+      std::fclose(part->fp);
+      part->fp = nullptr;
+      return part->result = 0;
+    }
   }
   CURL* curl = part->curl;
   int rc = curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
