@@ -12,8 +12,9 @@ struct DownloadTiming {
   // Waits ms milliseconds, or less when cancel becomes true meanwhile.
   std::function<void(uint32_t ms, const std::atomic<bool>& cancel)> wait;
 
-  // A transfer that moves fewer than stallBytesPerSecond for stallSeconds in a row has
-  // stalled and fails its attempt (28); the next attempt resumes from the part file.
+  // A request that moves fewer than stall.bytesPerSecond for stall.seconds in a row (also
+  // while it waits for the response) has stalled and fails its attempt (28); the next
+  // attempt resumes from the part file. Tests make the bounds short.
   // Nothing honest is that slow: a 56k modem or a poor mobile link moves 5 KiB a second
   // and more, and each of two ranges gets half of it. Lost packets leave TCP silent while
   // it retransmits with a doubling back-off (1, 2, 4, 8 s ...) before the bytes flow
