@@ -29,6 +29,7 @@ allowed=(
   crypt32.dll   # certificate stores for Schannel, Windows' TLS under libcurl
   bcrypt.dll    # libcurl's random numbers and hashes (CNG, Windows Vista and later)
   secur32.dll   # QueryContextAttributesW: the certificate a TLS connection presented
+  version.dll   # GetFileVersionInfoW: reading a program's version resource
 )
 
 is_allowed() {

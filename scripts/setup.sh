@@ -22,6 +22,8 @@ packages=(
   wine wine32 libz-mingw-w64-dev
   # screens and pictures for window tests
   xvfb x11-utils xdotool x11-apps netpbm imagemagick fonts-wqy-microhei python3-pil
+  # a compositor, so that pictures show the windows' translucent drop shadows blended
+  xcompmgr
   # native build and tests
   cmake ninja-build pkg-config g++ libcurl4-openssl-dev zlib1g-dev libjsoncpp-dev
   libpugixml-dev libstb-dev googletest libgtest-dev libgmock-dev libbenchmark-dev

@@ -107,3 +107,13 @@ zv_screen() {
   echo "[wine] could not start Xvfb" >&2
   return 1
 }
+
+# A bare X server cannot blend per-pixel-alpha layered windows (the skin's drop
+# shadows): it shows them as opaque black frames. Pictures meant for people start a
+# compositor on DISPLAY first; it ends with the X server. Sets ZV_COMPOSITOR_PID.
+zv_compositor() {
+  command -v xcompmgr >/dev/null 2>&1 || { echo "[wine] xcompmgr is missing: shadows show black" >&2; return 1; }
+  xcompmgr >/dev/null 2>&1 &
+  ZV_COMPOSITOR_PID=$!
+  sleep 0.3
+}

@@ -419,6 +419,12 @@ Server::Server(const TlsIdentity& tls) : m_State(std::make_shared<State>()) {
   http.Get(R"(/pkg/([^/]+)/([^/]+))", [s](const httplib::Request& req, httplib::Response& res) {
     s->HandlePackage(req, res);
   });
+  // The installer opens its terms and help pages through the redirect service, on the
+  // host of its download address.
+  http.Get(R"(/redirect/ver1/pdfeditor/(terms|help)/1\.0/installer/123456)",
+           [](const httplib::Request& req, httplib::Response& res) {
+             res.set_redirect("/" + req.matches[1].str(), 302);
+           });
   http.Get("/terms", [](const httplib::Request&, httplib::Response& res) {
     res.set_content(kTermsPage, "text/html; charset=utf-8");
   });

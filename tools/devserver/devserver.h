@@ -15,6 +15,8 @@
 //       checked. Unknown names give 404.
 //   GET /terms, GET /help
 //       Small HTML pages (UTF-8) for the installer's links.
+//   GET /redirect/ver1/pdfeditor/{terms|help}/1.0/installer/123456
+//       302 to /terms or /help: the addresses the installer opens.
 //
 // Faults. Every package has a Faults record (SetFaults); query parameters on a /pkg
 // address override it field by field for that one request:

@@ -409,6 +409,48 @@ def logo():
     return c.final()
 
 
+# The program's icon (resource 145 of installer.exe): the logo's tile at every size the
+# system asks for, each drawn at its own size rather than scaled from another.
+ICON_SIZES = (16, 20, 24, 32, 40, 48, 64, 256)
+
+
+def icon(size):
+    c = Canvas(size, size)
+    margin = size * 0.06
+    icon_layer(c, margin, margin * 0.6, size - 2 * margin)
+    return c.final()
+
+
+def _dib_entry(img):
+    """An icon image as a 32-bit DIB: BITMAPINFOHEADER (height doubled for the mask),
+    rows bottom-up in BGRA, then an all-clear AND mask (the alpha channel decides)."""
+    import struct
+    w, h = img.size
+    pixels = img.tobytes("raw", "BGRA")
+    rows = [pixels[y * w * 4:(y + 1) * w * 4] for y in range(h)]
+    mask_row = ((w + 31) // 32) * 4
+    body = b"".join(reversed(rows)) + b"\0" * (mask_row * h)
+    header = struct.pack("<IiiHHIIiiII", 40, w, h * 2, 1, 32, 0, len(body), 0, 0, 0, 0)
+    return header + body
+
+
+def icon_file():
+    """The .ico file: small sizes as DIBs (every Windows reads them), 256 as PNG."""
+    import struct
+    entries = []
+    for size in ICON_SIZES:
+        img = icon(size)
+        entries.append((size, png_bytes(img) if size >= 256 else _dib_entry(img)))
+    out = struct.pack("<HHH", 0, 1, len(entries))
+    offset = 6 + 16 * len(entries)
+    data = b""
+    for size, blob in entries:
+        dim = 0 if size >= 256 else size
+        out += struct.pack("<BBBBHHII", dim, dim, 0, 0, 1, 32, len(blob), offset + len(data))
+        data += blob
+    return out + data
+
+
 def question_logo():
     c = Canvas(40, 40)
     disc = c.circle_mask(20, 20, 19)

@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
 """Draws every image of the installer's skin into installer/skin/res.
 
-    python3 tools/skin-art/generate.py            write all images
-    python3 tools/skin-art/generate.py --verify   redraw into a temporary folder and
-                                                  compare byte for byte with res/
+    python3 tools/skin-art/generate.py            write all images and the program's
+                                                  icon (installer/res/installer.ico)
+    python3 tools/skin-art/generate.py --verify   redraw in memory and compare byte for
+                                                  byte with res/ and the icon
     python3 tools/skin-art/generate.py --check    check that every image the layouts
                                                   name exists with its documented size
                                                   (needs no imaging library)
@@ -22,6 +23,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.normpath(os.path.join(HERE, "..", ".."))
 SKIN = os.path.join(ROOT, "installer", "skin")
 RES = os.path.join(SKIN, "res")
+ICON = os.path.join(ROOT, "installer", "res", "installer.ico")
 
 # ---------------------------------------------------------------------------
 # The image table: every file of the skin with its size in pixels.
@@ -163,11 +165,20 @@ def main(argv):
         raise SystemExit("the skin generator needs Pillow (Debian: python3-pil): %s" % e)
     import art
     if "--verify" in argv:
-        return art.verify(IMAGES, RES)
+        bad = art.verify(IMAGES, RES)
+        with open(ICON, "rb") if os.path.exists(ICON) else open(os.devnull, "rb") as f:
+            icon_same = f.read() == art.icon_file()
+        print("skin art: the program icon %s" % ("matches the generator" if icon_same
+                                                 else "differs from what the generator draws"))
+        return 1 if bad or not icon_same else 0
     if "--preview" in argv:
         import preview
         return preview.main(SKIN, os.path.join(HERE, "preview"))
     art.write_all(IMAGES, RES)
+    os.makedirs(os.path.dirname(ICON), exist_ok=True)
+    with open(ICON, "wb") as f:
+        f.write(art.icon_file())
+    print("skin art: wrote %s" % os.path.relpath(ICON, ROOT))
     return check()
 
 

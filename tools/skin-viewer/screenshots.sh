@@ -16,11 +16,11 @@ zv_wine_env "$build"
 zv_wine_prefix
 unset DISPLAY  # a display of our own, so nothing else on screen gets into the pictures
 zv_screen
-trap '[ -n "${ZV_XVFB_PID:-}" ] && kill "$ZV_XVFB_PID" 2>/dev/null || true' EXIT
+zv_compositor || true
+trap 'kill ${ZV_COMPOSITOR_PID:-} ${ZV_XVFB_PID:-} 2>/dev/null || true' EXIT
 
-# The drop shadow is a per-pixel-alpha layered window; a bare X server without a
-# compositor cannot blend it and shows it opaque, so the pictures stop at the window's
-# edge (margin 0). Raise it to look at the shadow's extent.
+# The pictures stop at the window's edge (margin 0); raise it to take the drop shadow in,
+# which the compositor blends as Windows does.
 margin=${ZV_SHOT_MARGIN:-0}
 
 # shot <png name> <window title> <seconds to let animations settle> <viewer arguments...>

@@ -1,29 +1,43 @@
-#include "failure_report.h"
+#include "download/failure_report.h"
 
-#include "base/probes.h"
-#include "base/system.h"
-
+#include <climits>
+#include <cmath>
 #include <cwchar>
 
-std::wstring DownloadFailureText(const DownloadFailureFacts& facts) {
-  wchar_t text[200];
-  const int n = std::swprintf(text, 200, L"1.code=%ld；2.msg=%ls；3.缓存磁盘容量=%.2fG；4.缓存读写权限=%ls；5.服务器连接状态code=%d",
-                              facts.code, facts.message.c_str(), facts.freeGigabytes,
-                              facts.writable ? L"可读" : L"无权限", facts.networkState);
-  // A text that does not fit is cut at the buffer, as the fixed buffer of the window cuts it.
-  if (n < 0) text[199] = L'\0';
+#include "report/report.h"
+
+namespace {
+
+long TruncatedCode(double value) {
+  if (std::isnan(value)) return 0;
+  if (value >= static_cast<double>(LONG_MAX)) return LONG_MAX;
+  if (value <= static_cast<double>(LONG_MIN)) return LONG_MIN;
+  return static_cast<long>(value);
+}
+
+std::wstring Cut(std::wstring text) {
+  if (text.size() > kFailureTextMax) text.resize(kFailureTextMax);
   return text;
 }
 
-DownloadFailureFacts GatherDownloadFailureFacts(double value, const std::wstring& text,
-                                                const std::wstring& packagePath) {
-  DownloadFailureFacts facts;
-  facts.code = static_cast<long>(value);
-  facts.message = text;
-  facts.networkState = Utils::CheckNetwork();
-  facts.writable = Utils::IsWritablePath(packagePath);
-  Utils::HardDiskManager disk;
-  if (disk.CheckFreeSpace(Utils::PathDrive(packagePath)))
-    facts.freeGigabytes = static_cast<double>(disk.m_FreeBytesAvailable) / 1073741824.0;
-  return facts;
+}  // namespace
+
+double Gigabytes(uint64_t bytes) { return static_cast<double>(bytes) / 1073741824.0; }
+
+std::wstring FormatDownloadFailure(double value, const std::wstring& text, double freeGigabytes, bool writable,
+                                   int networkState) {
+  wchar_t space[64];
+  std::swprintf(space, 64, L"%.2f", freeGigabytes);
+  return Cut(L"1.code=" + std::to_wstring(TruncatedCode(value)) + L"；2.msg=" + text + L"；3.缓存磁盘容量=" +
+             space + L"G；4.缓存读写权限=" + (writable ? L"可读" : L"无权限") + L"；5.服务器连接状态code=" +
+             std::to_wstring(networkState));
+}
+
+std::wstring FormatFailureMessage(double value, const std::wstring& text) {
+  return Cut(L":1.code=" + std::to_wstring(TruncatedCode(value)) + L"；2.msg=" + text);
+}
+
+void ReportFailureMessage(double value, const std::wstring& text, bool isDownload, const std::wstring& abLabel) {
+  ReportTask(isDownload ? kDownloadFailureTask : kInstallFailureTask, 0.0f, FormatFailureMessage(value, text),
+             {{L"AB", abLabel}});
 }

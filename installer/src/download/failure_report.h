@@ -1,24 +1,38 @@
-// The one-line diagnosis of a failed download (DL_CODE_FAIL) that the main window reports
-// to the analytics service: the error, then the free space and writability of the
-// package's folder, then the network state.
+// Diagnoses of failed downloads and installations for the analytics service: on
+// DL_CODE_FAIL the error together with the free space and writability of the download
+// folder and the network state; on DL_CODE_MESSAGE and on the package's failure the
+// message with its code. Each report is one task report ("下载失败原因" or
+// "安装失败原因") whose reason is the diagnosis. UI thread.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
-struct DownloadFailureFacts {
-  long code = 0;             // the notification's value, truncated
-  std::wstring message;      // the notification's text
-  double freeGigabytes = 0;  // available to the user on the package's drive; 0 when unknown
-  bool writable = false;     // a file can be made at the package path
-  int networkState = 0;      // Utils::CheckNetwork
-};
+constexpr const wchar_t* kDownloadFailureTask = L"下载失败原因";
+constexpr const wchar_t* kInstallFailureTask = L"安装失败原因";
 
-// "1.code=…；2.msg=…；3.缓存磁盘容量=….G；4.缓存读写权限=…；5.服务器连接状态code=…", at most
-// 199 characters.
-std::wstring DownloadFailureText(const DownloadFailureFacts& facts);
+// Texts are cut to 199 characters, as a buffer of 200 holds them.
+constexpr size_t kFailureTextMax = 199;
 
-// The facts for a failure with this value and text, the package to be saved at
-// packagePath: the free space of its drive, the writability probe of the path (which
-// deletes a file there) and the network state (COM must be initialised on the thread).
-DownloadFailureFacts GatherDownloadFailureFacts(double value, const std::wstring& text,
-                                                const std::wstring& packagePath);
+// "1.code=%ld；2.msg=%s；3.缓存磁盘容量=%.2fG；4.缓存读写权限=%s；5.服务器连接状态code=%d"
+// with the value truncated to an integer, the text, the free gigabytes, "可读" or
+// "无权限", and the network state.
+std::wstring FormatDownloadFailure(double value, const std::wstring& text, double freeGigabytes, bool writable,
+                                   int networkState);
+// ":1.code=%ld；2.msg=%s".
+std::wstring FormatFailureMessage(double value, const std::wstring& text);
+// Bytes as gigabytes of 2^30 bytes.
+double Gigabytes(uint64_t bytes);
+
+// Reports "安装失败原因" (isDownload false) or "下载失败原因" with FormatFailureMessage.
+void ReportFailureMessage(double value, const std::wstring& text, bool isDownload, const std::wstring& abLabel);
+
+// --- Windows build only -------------------------------------------------------------
+
+// The diagnosis of a DL_CODE_FAIL of the package saved at savePath, with the real probes
+// of the path (Utils::IsWritablePath), its drive and the network. Only a full path on a
+// drive ("X:\\...") is probed for writability and free space; every probe tolerates failure.
+std::wstring DiagnoseDownloadFailure(double value, const std::wstring& text, const std::wstring& savePath);
+// Reports DiagnoseDownloadFailure as "下载失败原因"; the report is made in every case.
+void ReportDownloadFailure(double value, const std::wstring& text, const std::wstring& savePath,
+                           const std::wstring& abLabel);

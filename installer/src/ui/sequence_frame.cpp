@@ -15,8 +15,8 @@ int ParseDecimal(const std::wstring& text) {
   return value;
 }
 
-// The pattern comes from a layout: accept only literal text, "%%" and exactly one
-// integer conversion, so that a stray "%s" can never read an argument that is not there.
+}  // namespace
+
 bool IsSingleIntegerPattern(const std::wstring& pattern) {
   if (pattern.find(L'\0') != std::wstring::npos) return false;
   int conversions = 0;
@@ -35,8 +35,6 @@ bool IsSingleIntegerPattern(const std::wstring& pattern) {
   }
   return conversions == 1;
 }
-
-}  // namespace
 
 SequenceFrame SequenceFrame::ButtonDefaults() {
   return SequenceFrame{};

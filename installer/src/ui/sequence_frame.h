@@ -48,6 +48,11 @@ void RestartSequence(SequenceFrame& frame);
 bool ApplySequenceAttribute(SequenceFrame& frame, const std::wstring& name,
                             const std::wstring& value);
 
+// A printf-style pattern made only of literal text, "%%" and exactly one integer
+// conversion (flags, width and precision allowed), so that formatting it with one
+// integer can never read an argument that is not there.
+bool IsSingleIntegerPattern(const std::wstring& pattern);
+
 // The file name of frame `index`: empty when the pattern is not a single integer
 // conversion or the result would not fit a 260-character buffer.
 std::wstring FormatSequenceName(const std::wstring& pattern, unsigned int index);

@@ -333,6 +333,14 @@ TEST_F(DevServerTest, TermsAndHelpPages) {
     EXPECT_EQ(res->get_header_value("Content-Type"), "text/html; charset=utf-8");
     EXPECT_NE(res->body.find("<html>"), std::string::npos);
   }
+  // The installer's own addresses of the pages redirect to them.
+  for (const char* page : {"terms", "help"}) {
+    SCOPED_TRACE(page);
+    auto res = client->Get(std::string("/redirect/ver1/pdfeditor/") + page + "/1.0/installer/123456");
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, 302);
+    EXPECT_EQ(res->get_header_value("Location"), std::string("/") + page);
+  }
 }
 
 TEST(DevServerLifetime, StopsWithStalledAndIdleClients) {

@@ -99,10 +99,9 @@ TEST(FullDisk, DownloadFailsCleanly) {
     EXPECT_EQ(last.value, c.failure);
     EXPECT_FALSE(dltest::Exists(target)) << "a partial package became the target";
     // What the window reports for it: the room left on the disk, which can be written.
-    const DownloadFailureFacts facts = GatherDownloadFailureFacts(last.value, last.text, target);
     const std::wstring expected =
         L"1.code=" + std::to_wstring(long(c.failure)) + L"；2.msg=LibCurl；3.缓存磁盘容量=" + c.freeText + L"；4.缓存读写权限=可读；";
-    EXPECT_EQ(DownloadFailureText(facts).substr(0, expected.size()), expected);
+    EXPECT_EQ(DiagnoseDownloadFailure(last.value, last.text, target).substr(0, expected.size()), expected);
     downloader.reset();
 
     EXPECT_TRUE(ReadFile(neighbour) == neighbourBytes) << "the file already on the disk changed";

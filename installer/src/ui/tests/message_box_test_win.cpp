@@ -13,6 +13,7 @@
 #include "toolkit/core/resources.h"
 #include "toolkit/win32/toolkit_win.h"
 #include "toolkit/win32/window_shadow.h"
+#include "own_window_win.h"
 #include "test_support.h"
 
 namespace {
@@ -270,7 +271,7 @@ TEST(Dialogs, ShowMessageBoxRunsTheDialogOverItsOwner) {
   HWND wnd = nullptr;
   bool centred = false;
   Script script({[&] {
-    wnd = FindWindowW(L"MessageBox2Wnd", nullptr);
+    wnd = OwnWindow(L"MessageBox2Wnd");
     ASSERT_NE(wnd, nullptr);
     RECT o{}, d{};
     GetWindowRect(owner.wnd, &o);

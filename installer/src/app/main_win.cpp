@@ -1,0 +1,83 @@
+// The installer's entry point: harden the loader, install the crash filter, start
+// libcurl, keep to one instance, apply the command line, start analytics, prepare the
+// window toolkit, run the main window modally, and shut down.
+#include <windows.h>
+
+#include <curl/curl.h>
+
+#include <memory>
+#include <string>
+
+#include "app/instance_guard.h"
+#include "app/settings.h"
+#include "report/report.h"
+#include "toolkit/archive/resource_archive.h"
+#include "toolkit/core/resources.h"
+#include "toolkit/win32/toolkit_win.h"
+#include "toolkit/win32/window_shadow.h"
+#include "ui/main_wnd.h"
+
+namespace {
+
+// Only the system folder for implicitly loaded DLLs, and the DLLs that a planted copy
+// beside the installer (a downloads folder) could otherwise replace, loaded by full path
+// before anything asks for them.
+void HardenDllSearch() {
+  using SetDefaultDllDirectoriesFn = BOOL(WINAPI*)(DWORD);
+  if (HMODULE kernel = GetModuleHandleW(L"kernel32.dll")) {
+    auto setDefault = reinterpret_cast<SetDefaultDllDirectoriesFn>(
+        reinterpret_cast<void*>(GetProcAddress(kernel, "SetDefaultDllDirectories")));
+    if (setDefault) setDefault(LOAD_LIBRARY_SEARCH_SYSTEM32);
+  }
+  SetDllDirectoryW(L"");
+  wchar_t system[MAX_PATH] = {};
+  const UINT length = GetSystemDirectoryW(system, MAX_PATH);
+  if (length == 0 || length >= MAX_PATH) return;
+  for (const wchar_t* name : {L"\\version.dll", L"\\ws2_32.dll", L"\\sxs.dll", L"\\dwmapi.dll", L"\\msimg32.dll",
+                              L"\\d3d8.dll", L"\\ieframe.dll", L"\\ws2help.dll", L"\\WindowsCodecs.dll"}) {
+    LoadLibraryW((std::wstring(system) + name).c_str());
+  }
+}
+
+LONG WINAPI CrashFilter(EXCEPTION_POINTERS*) {
+  ReportTask(L"崩溃退出", 0.0f, L"", DefaultReportExtras());
+  ReportCrash();
+  return EXCEPTION_CONTINUE_SEARCH;
+}
+
+}  // namespace
+
+int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
+  HardenDllSearch();
+  SetUnhandledExceptionFilter(CrashFilter);
+  if (curl_global_init(CURL_GLOBAL_ALL) != CURLE_OK) {
+    Settings().m_CurlReady = false;
+    ReportTask(L"libcurl初始化失败", 0.0f, L"", DefaultReportExtras());  // no tracker yet: dropped
+  }
+
+  InstanceGuard guard;
+  guard.TryAcquire();
+  if (!guard.m_Mutex) return -1;
+
+  Settings().ParseCommandLine();
+  StartAnalytics();
+
+  zvui::SetInstance(instance);
+  zvui::SetArchiveType(zvui::kArchiveType7z);
+  zvui::WindowShadow::Initialize(instance);
+
+  auto window = std::make_unique<CMainWnd>();
+  if (window->Create(nullptr, kMainWindowCaption, WS_VISIBLE | WS_OVERLAPPEDWINDOW, 0)) {
+    window->CenterWindow();
+    window->ShowModal();
+  }
+
+  StopAnalytics();
+  // The window object owns the installation job, whose workers may still use libcurl
+  // (an uninstaller that reports success after the window closed starts a download):
+  // they are stopped and joined before libcurl goes.
+  window.reset();
+  curl_global_cleanup();
+  guard.Release();
+  return 0;
+}

@@ -1,0 +1,572 @@
+#include "ui/main_wnd.h"
+
+#include <objbase.h>
+#include <shellapi.h>
+#include <shlobj.h>
+#include <tlhelp32.h>
+
+#include <cstdlib>
+
+#include "app/language.h"
+#include "app/settings.h"
+#include "base/log.h"
+#include "base/probes.h"
+#include "base/system.h"
+#include "base/thread.h"
+#include "download/failure_report.h"
+#include "install/app_settings.h"
+#include "install/download_installer.h"
+#include "install/locations.h"
+#include "install/registry.h"
+#include "install/status_protocol.h"
+#include "report/report.h"
+#include "toolkit/core/container.h"
+#include "toolkit/core/controls.h"
+#include "toolkit/core/resources.h"
+#include "toolkit/win32/toolkit_win.h"
+#include "ui/main_wnd_rules.h"
+#include "ui/message_box.h"
+#include "ui/page_look.h"
+#include "ui/progress.h"
+#include "ui/sequence_controls.h"
+
+namespace {
+
+constexpr int kIconResourceId = 145;
+constexpr const wchar_t* kRunningText = L"安装程序检测到ZelvanPDF编辑器\r\n正在运行，请退出程序后再安装";
+constexpr const wchar_t* kTipCaption = L"温馨提示";
+constexpr const wchar_t* kPoorNetworkText = L"当前网络环境较差，请在网络通畅时进行安装";
+constexpr const wchar_t* kInvalidPathText = L"无效路径";
+constexpr const wchar_t* kInstallFailedText = L"安装失败";
+constexpr const wchar_t* kFinishedBarImage = L"res\\mainWnd\\installPrg3.png";
+constexpr int kLowDiskTextId = 104;
+constexpr unsigned kLaunchPumpMs = 100;
+
+template <class T>
+T* Find(const CMainWnd& window, const wchar_t* name, const wchar_t* interfaceName) {
+  zvui::Control* control = window.FindControl(name);
+  return control ? static_cast<T*>(control->GetInterface(interfaceName)) : nullptr;
+}
+
+bool IsChecked(const zvui::CheckBox* box) { return box && box->IsSelected(); }
+
+// COM for the calls of this thread that need it (the folder picker); balanced on leave.
+class ScopedCom {
+ public:
+  ScopedCom() : m_Result(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE)) {}
+  ~ScopedCom() {
+    if (SUCCEEDED(m_Result)) CoUninitialize();
+  }
+
+ private:
+  HRESULT m_Result;
+};
+
+std::wstring DriveOf(const std::wstring& path) {
+  wchar_t drive[_MAX_DRIVE] = {};
+  if (_wsplitpath_s(path.c_str(), drive, _MAX_DRIVE, nullptr, 0, nullptr, 0, nullptr, 0) != 0) return L"";
+  return drive;
+}
+
+double FreeGigabytes(const std::wstring& folder) {
+  Utils::HardDiskManager disk;
+  const std::wstring drive = DriveOf(folder);
+  if (drive.empty() || !disk.CheckFreeSpace(drive)) return 0.0;
+  return Gigabytes(disk.m_FreeBytesAvailable);
+}
+
+std::wstring UninstallerCopyName() {
+  std::wstring name = kUninstallerCopyName;
+  if (!name.empty() && name[0] == L'\\') name.erase(0, 1);
+  return name;
+}
+
+}  // namespace
+
+CMainWnd::CMainWnd()
+    : CSkinFrame(MakeFrameParams(L"MainWnd.xml")),
+      m_StartUrl(ServicePageAddress(Settings().m_DownloadUrl, L"help")) {}
+
+CMainWnd::~CMainWnd() {
+  // The orchestrator's workers post through this object until they have ended.
+  m_Installer.reset();
+  m_NetCheckThread.reset();
+}
+
+zvui::Control* CMainWnd::CreateControl(const std::wstring& elementName) {
+  return zvui::CreateSequenceControl(elementName);
+}
+
+int CMainWnd::CurrentPage() const { return mainTabLt ? mainTabLt->GetCurSel() : -1; }
+
+void CMainWnd::InitWindow() {
+  CSkinFrame::InitWindow();
+  HWND wnd = GetHWND();
+  m_EventTarget = wnd;
+  const DWORD style = static_cast<DWORD>(GetWindowLongW(wnd, GWL_STYLE));
+  SetWindowLongW(wnd, GWL_STYLE, static_cast<LONG>((style & kFrameStyleMask) | kFrameClipStyles));
+  const DWORD exStyle = static_cast<DWORD>(GetWindowLongW(wnd, GWL_EXSTYLE));
+  SetWindowLongW(wnd, GWL_EXSTYLE, static_cast<LONG>(exStyle & ~static_cast<DWORD>(WS_EX_TOPMOST)));
+  HINSTANCE instance = zvui::GetInstance();
+  const auto icon = [instance](int metricX, int metricY) {
+    return LoadImageW(instance, MAKEINTRESOURCEW(kIconResourceId), IMAGE_ICON, GetSystemMetrics(metricX),
+                      GetSystemMetrics(metricY), LR_DEFAULTCOLOR);
+  };
+  if (HANDLE big = icon(SM_CXICON, SM_CYICON)) ::SendMessageW(wnd, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(big));
+  if (HANDLE small = icon(SM_CXSMICON, SM_CYSMICON))
+    ::SendMessageW(wnd, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(small));
+
+  winCtn = FindControl(L"winCtn");
+  titleTabLt = Find<zvui::TabLayout>(*this, L"titleTabLt", L"TabLayout");
+  mainTabLt = Find<zvui::TabLayout>(*this, L"mainTabLt", L"TabLayout");
+  backBtn = FindControl(L"backBtn");
+  titleGrpCtn = FindControl(L"titleGrpCtn");
+  defaultInstallBtn = FindControl(L"defaultInstallBtn");
+  tipLbl = FindControl(L"tipLbl");
+  treatyCb = Find<zvui::CheckBox>(*this, L"treatyCb", L"CheckBox");
+  treatyBtn = Find<zvui::CheckBox>(*this, L"treatyBtn", L"CheckBox");
+  customeBtn = FindControl(L"customeBtn");
+  installDirEdit = FindControl(L"installDirEdit");
+  chDirBtn = FindControl(L"chDirBtn");
+  createDSCb = Find<zvui::CheckBox>(*this, L"createDSCb", L"CheckBox");
+  createQSCb = Find<zvui::CheckBox>(*this, L"createQSCb", L"CheckBox");
+  customeInstallBtn = FindControl(L"customeInstallBtn");
+  progressAnLb = Find<zvui::CSequenceLabelUI>(*this, L"progressAnLb", L"SequenceLabel");
+  progressLb = FindControl(L"progressLb");
+  installPrg = Find<zvui::ProgressControl>(*this, L"installPrg", L"Progress");
+  finishedLbl = Find<zvui::CSequenceLabelUI>(*this, L"finishedLbl", L"SequenceLabel");
+  openProduceBtn = FindControl(L"openProduceBtn");
+  languageCombo = Find<zvui::ComboControl>(*this, L"languageCombo", L"Combo");
+  softNameLbl = FindControl(L"softNameLbl");
+  installLogo = FindControl(L"installLogo");
+
+  if (languageCombo) {
+    languageCombo->SelectItem(Settings().m_Language, false);
+    ApplyLanguage(Settings().m_Language);
+  }
+  for (const wchar_t* name : {L"softNameLbl", L"bTitleLbl1", L"bTitleLbl2", L"bTitleLbl3"}) {
+    auto* label = Find<zvui::LabelControl>(*this, name, L"Label");
+    if (!label) continue;
+    const zvui::Size extent = GetManager().MeasureText(kProductDisplayName, label->GetFont(), label->GetTextStyle());
+    label->SetFixedWidth(extent.cx);
+    label->SetText(kProductDisplayName);
+  }
+
+  m_Installer = std::make_unique<CDownloadInstaller>(
+      [this](int code, double value, const wchar_t* text) { PostInstallerEvent(code, value, text); });
+  const PreviousInstall previous = ReadPreviousInstall();
+  m_PrevInstallDir = previous.folder;
+  m_PrevUninstaller = previous.uninstaller;
+  m_HasPrevInstall = !m_PrevInstallDir.empty();
+  if (installDirEdit) installDirEdit->SetText(DefaultFolder());
+  CenterWindow();
+
+  if (!m_HasPrevInstall) return;
+  const int language = ReadInstalledLanguage(m_PrevInstallDir, GetManager().GetRoot());
+  if (languageCombo) languageCombo->SelectItem(language, true);
+  switch (ShowDialog(L"InstalledPathTipWnd.xml", nullptr, nullptr)) {
+    case kDialogResultOk:
+      StartInstall(m_PrevInstallDir, true, true);
+      break;
+    case kDialogResultCancel:
+      OpenAddress(m_PrevInstallDir + L"\\", SW_SHOWNORMAL, m_PrevInstallDir.c_str());
+      Close(1);
+      break;
+    default:
+      Close(1);
+      break;
+  }
+}
+
+std::wstring CMainWnd::DefaultFolder() {
+  return DefaultInstallDir(m_PrevInstallDir, m_PrevUninstaller, m_ConsoleUserAdmin, m_TokenAdmin);
+}
+
+std::wstring CMainWnd::CustomFolder() const {
+  return CustomInstallDir(installDirEdit ? installDirEdit->GetText() : std::wstring());
+}
+
+int CMainWnd::ShowDialog(const wchar_t* layout, const wchar_t* text, const wchar_t* caption) {
+  return ShowMessageBox(GetHWND(), MakeFrameParams(layout), text, caption);
+}
+
+void CMainWnd::OpenAddress(const std::wstring& address, int show, const wchar_t* folder) {
+  ShellExecuteW(GetHWND(), L"open", address.c_str(), nullptr, folder, show);
+}
+
+float CMainWnd::SecondsSinceDownloadStart() const {
+  if (!m_DownloadTimed) return 0.0f;
+  return static_cast<float>(Utils::TickCount() - m_DownloadStartTick) / 1000.0f;
+}
+
+void CMainWnd::OnClick(zvui::NotifyMsg& msg) {
+  zvui::Control* sender = msg.sender;
+  if (!sender) return CSkinFrame::OnClick(msg);
+  if (sender == defaultInstallBtn) {
+    ReportClick(Extras(), L"立即安装");
+    if (IsChecked(treatyCb)) StartInstall(DefaultFolder(), true, true);
+    else if (tipLbl) tipLbl->SetVisible(true);
+  } else if (sender == customeBtn) {
+    ReportClick(Extras(), L"自定义安装");
+    SelectPage(1);
+    if (customeInstallBtn) customeInstallBtn->SetFocus();
+  } else if (sender == treatyBtn) {
+    OpenAddress(ServicePageAddress(Settings().m_DownloadUrl, L"terms"), SW_SHOWMAXIMIZED);
+  } else if (sender == backBtn) {
+    SelectPage(0);
+  } else if (sender == chDirBtn) {
+    ScopedCom com;
+    BROWSEINFOW info = {};
+    info.hwndOwner = GetHWND();
+    info.lpszTitle = L"选择一个文件夹";
+    info.ulFlags = BIF_NEWDIALOGSTYLE;
+    if (LPITEMIDLIST chosen = SHBrowseForFolderW(&info)) {
+      wchar_t path[MAX_PATH] = {};
+      if (SHGetPathFromIDListW(chosen, path) && installDirEdit) installDirEdit->SetText(path);
+      CoTaskMemFree(chosen);
+    }
+  } else if (sender == customeInstallBtn) {
+    ReportClick(Extras(), L"自定义安装_立即安装");
+    StartInstall(CustomFolder(), IsChecked(createDSCb), IsChecked(createQSCb));
+  } else if (sender == openProduceBtn) {
+    ReportClick(Extras(), L"立即体验");
+    if (m_StartupStyle == 2) LaunchProduct();
+    Close(1);
+  } else if (sender->GetName() == L"closebtn") {
+    if (CurrentPage() == 3) Close(1);
+    else if (ShowDialog(L"ExitTipWnd.xml", nullptr, nullptr) == kDialogResultOk) Close(1);
+  } else {
+    CSkinFrame::OnClick(msg);
+  }
+}
+
+void CMainWnd::Notify(zvui::NotifyMsg& msg) {
+  const std::wstring& type = msg.type;
+  if (type == L"selectchanged" && treatyCb && msg.sender == treatyCb) {
+    const bool accepted = treatyCb->IsSelected();
+    if (treatyBtn) treatyBtn->Selected(accepted, true);
+    if (customeBtn) customeBtn->SetEnabled(accepted);
+    if (accepted && tipLbl) tipLbl->SetVisible(false);
+  } else if (type == L"selectchanged" && treatyBtn && msg.sender == treatyBtn) {
+    // The link is drawn as a check box; its mark always shows the terms' state.
+    if (treatyCb) treatyBtn->Selected(treatyCb->IsSelected(), true);
+  } else if (type == L"tabselect") {
+    ApplyPageLook();
+  } else if (type == L"checknet") {
+    const bool good = Utils::NetworkVerdict(static_cast<int>(msg.wParam)) == Utils::kNetVerdictOk;
+    if (!good) ShowDialog(L"MessageBox2Wnd.xml", kPoorNetworkText, kTipCaption);
+    SendNotify(GetManager().GetRoot(), L"install", good ? 1 : 0);
+  } else if (type == L"install") {
+    BeginInstall(msg.wParam != 0);
+  } else if (type == L"timer" && msg.sender && msg.sender == GetManager().GetRoot()) {
+    if (msg.wParam == kTopShowTimerId) {
+      SetForegroundWindow(GetHWND());
+      KillTimer(msg.sender, kTopShowTimerId);
+    } else if (msg.wParam == kAutoCloseTimerId) {
+      Close(1);
+      KillTimer(msg.sender, kAutoCloseTimerId);
+    }
+  } else if (type == L"itemselect" && languageCombo && msg.sender == languageCombo) {
+    ApplyLanguage(languageCombo->GetCurSel());
+  }
+  CSkinFrame::Notify(msg);
+}
+
+void CMainWnd::SelectPage(int page) {
+  if (mainTabLt) mainTabLt->SelectItem(page, true);
+}
+
+void CMainWnd::ApplyPageLook() {
+  // Switching the title bar's page notifies again; one pass is enough.
+  if (m_ApplyingPage) return;
+  m_ApplyingPage = true;
+  const PageLook look = PageLookFor(CurrentPage());
+  if (winCtn) {
+    winCtn->SetBkImage(look.background);
+    winCtn->Invalidate();
+  }
+  if (titleGrpCtn) titleGrpCtn->SetVisible(look.titleButtonsVisible);
+  if (installLogo) installLogo->SetVisible(look.installLogoVisible);
+  if (backBtn) backBtn->SetVisible(look.backVisible);
+  if (look.animation == PageLook::kRestartProgress && progressAnLb) progressAnLb->Restart();
+  if (look.animation == PageLook::kStopProgressRestartFinished) {
+    if (progressAnLb) progressAnLb->KillTimer(kSequenceTimerId);
+    if (finishedLbl) finishedLbl->Restart();
+  }
+  if (titleTabLt && look.titlePage >= 0) titleTabLt->SelectItem(look.titlePage, true);
+  m_ApplyingPage = false;
+}
+
+bool CMainWnd::StartInstall(const std::wstring& folder, bool desktop, bool quickLaunch) {
+  if (FindProcessByName(UninstallerCopyName()) != 0) {
+    ShowDialog(L"MessageBox1Wnd.xml", kRunningText, kTipCaption);
+    if (m_HasPrevInstall) Close(1);
+    return false;
+  }
+  if (customeInstallBtn) customeInstallBtn->SetEnabled(false);
+  zvui::Control* root = GetManager().GetRoot();
+  if (!IsFullFolderPath(folder) || !CreateFolderTree(folder)) {
+    ShowDialog(L"MessageBox2Wnd.xml", kInvalidPathText, kTipCaption);
+    SendNotify(root, L"install", 0);
+    return false;
+  }
+  if (FreeGigabytes(folder) < 1.0) {
+    const std::wstring lowDisk = zvui::GetTextTable().Get(kLowDiskTextId);
+    ShowDialog(L"MessageBox2Wnd.xml", lowDisk.c_str(), kTipCaption);
+    SendNotify(root, L"install", 0);
+    return false;
+  }
+  m_TargetPath = folder;
+  const std::wstring uninstaller = SkipUninstall(folder, m_PrevInstallDir) ? std::wstring() : m_PrevUninstaller;
+  m_Installer->Init(Settings().m_DownloadUrl, uninstaller, folder, desktop, quickLaunch, m_ConsoleUserAdmin,
+                    m_TokenAdmin, LanguageTag());
+  if (Settings().m_IsCheckNet) {
+    m_NetCheckThread.reset();  // waits for the check of an earlier request
+    const uint32_t serial = ++m_NetCheckSerial;
+    m_NetCheckThread = std::make_unique<Utils::Thread>(this, L"ABDEF", [serial](void* self) {
+      CMainWnd* window = static_cast<CMainWnd*>(self);
+      const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+      const int state = Utils::CheckNetwork();
+      if (HWND target = window->m_EventTarget.load())
+        ::PostMessageW(target, kNetworkCheckMessage, static_cast<WPARAM>(static_cast<unsigned>(state)), serial);
+      if (SUCCEEDED(com)) CoUninitialize();
+    });
+    if (!m_NetCheckThread->Resume()) {
+      ZV_LOG(L"Failed to start the network check\r\n");
+      SendNotify(root, L"install", 0);
+      return false;
+    }
+  } else {
+    SendNotify(root, L"install", 1, 0, true);
+  }
+  return true;
+}
+
+void CMainWnd::BeginInstall(bool accepted) {
+  if (accepted && !m_JobRunning) {
+    m_JobRunning = true;
+    m_StartPage = CurrentPage() == 1 ? 1 : 0;
+    SelectPage(2);
+    ReportView(Extras());
+    m_Installer->Start();
+  }
+  if (customeInstallBtn) customeInstallBtn->SetEnabled(true);
+}
+
+void CMainWnd::PostInstallerEvent(int code, double value, const wchar_t* text) {
+  m_Mailbox.Post(code, value, text ? text : L"", [this](InstallerEvent* record) {
+    HWND target = m_EventTarget.load();
+    return target && ::PostMessageW(target, kInstallerEventMessage, 0, reinterpret_cast<LPARAM>(record)) != FALSE;
+  });
+}
+
+LRESULT CMainWnd::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == WM_CLOSE && CurrentPage() == 2) return 0;  // no way out while installing
+  if (msg == kDownloaderStartMessage && !m_StartReported) {
+    m_StartReported = true;
+    ReportTask(L"下载器启动", 0.0f, L"", Extras());
+  }
+  if (msg == WM_DESTROY) m_EventTarget = nullptr;
+  return CSkinFrame::HandleMessage(msg, wParam, lParam);
+}
+
+LRESULT CMainWnd::OnSysCommand(UINT msg, WPARAM wParam, LPARAM lParam, bool& handled) {
+  return CSkinFrame::OnSysCommand(msg, wParam, lParam, handled);
+}
+
+LRESULT CMainWnd::HandleCustomMessage(UINT msg, WPARAM wParam, LPARAM lParam, bool& handled) {
+  if (msg == kInstallerEventMessage) {
+    handled = true;
+    if (std::unique_ptr<InstallerEvent> event = m_Mailbox.Take(reinterpret_cast<const void*>(lParam)))
+      OnInstallerEvent(*event);
+    return 0;
+  }
+  if (msg == kNetworkCheckMessage) {
+    handled = true;
+    if (static_cast<uint32_t>(lParam) == m_NetCheckSerial)
+      SendNotify(GetManager().GetRoot(), L"checknet", wParam);
+    return 0;
+  }
+  if (msg == WM_TIMER) OnTimerHook(wParam, lParam);
+  return CSkinFrame::HandleCustomMessage(msg, wParam, lParam, handled);
+}
+
+void CMainWnd::ShowProgress(int percent) {
+  const std::wstring format = ProgressFormat(progressLb ? progressLb->GetUserData() : std::wstring(), m_DownloadTimed,
+                                             Utils::TickCount() - m_DownloadStartTick);
+  if (progressLb) progressLb->SetText(ProgressText(format, percent));
+  if (installPrg) installPrg->SetValue(percent);
+}
+
+void CMainWnd::RetryAfterDownloadFailure() {
+  if (m_StartPage == 0) StartInstall(DefaultFolder(), true, true);
+  else StartInstall(CustomFolder(), IsChecked(createDSCb), IsChecked(createQSCb));
+}
+
+LRESULT CMainWnd::OnInstallerEvent(const InstallerEvent& event) {
+  const double scale = Settings().m_DownloadScale;
+  switch (event.m_Code) {
+    case DL_CODE_START:
+      if (!m_StartReported) {
+        m_StartReported = true;
+        m_AbLabel = Settings().m_AbLabel;
+        ReportTask(L"下载器启动", 0.0f, L"", Extras());
+      }
+      m_DownloadTimed = true;
+      m_DownloadStartTick = Utils::TickCount();
+      ReportTask(L"开始下载大包", 0.0f, L"", Extras());
+      break;
+    case DL_CODE_PROGRESS:
+      ShowProgress(DownloadPercent(event.m_Value, scale));
+      break;
+    case DL_CODE_SUCCESS:
+      ReportTask(L"大包下载完毕", SecondsSinceDownloadStart(), L"", Extras());
+      break;
+    case DL_CODE_FAIL: {
+      EndJob();
+      ReportDownloadFailure(event.m_Value, event.m_Text, m_Installer->m_InstallDir + kPackageFileName, m_AbLabel);
+      const int result = ShowDialog(L"NetworkTipWnd.xml", nullptr, nullptr);
+      if (result == kDialogResultOk) RetryAfterDownloadFailure();
+      else if (result == kDialogResultCancel && m_HasPrevInstall) Close(1);
+      SelectPage(m_StartPage);
+      break;
+    }
+    case DL_CODE_MESSAGE:
+      ReportFailureMessage(event.m_Value, event.m_Text, true, m_AbLabel);
+      break;
+    case IST_CODE_START:
+      WriteInstalledAppSettings(m_TargetPath);
+      break;
+    case IST_CODE_PROGRESS:
+      m_InstallFraction = NextInstallFraction(m_InstallFraction, event.m_Value);
+      ShowProgress(InstallPercent(m_InstallFraction, scale));
+      break;
+    case INSTALL_SUCCESS: {
+      EndJob();
+      ReportTask(L"安装成功", SecondsSinceDownloadStart(), L"", Extras());
+      if (installPrg) {
+        installPrg->SetValue(100);
+        if (Utils::FileExists(zvui::GetResourcePath() + kFinishedBarImage)) {
+          installPrg->SetForeImage(kFinishedBarImage);
+          installPrg->Invalidate();
+        }
+      }
+      if (softNameLbl) {
+        softNameLbl->SetText(kProductDisplayName);
+        softNameLbl->SetVisible(true);
+      }
+      SelectPage(3);
+      FinishInstall();
+      break;
+    }
+    case IST_CODE_FAIL:
+      EndJob();
+      ReportFailureMessage(event.m_Value, event.m_Text, false, m_AbLabel);
+      ShowDialog(L"MessageBox2Wnd.xml", event.m_Text.empty() ? kInstallFailedText : event.m_Text.c_str(), kTipCaption);
+      if (installPrg && installPrg->GetValue() >= 70) {
+        if (progressLb) progressLb->SetText(ProgressText(kProgressFormat, 0));
+        installPrg->SetValue(0);
+      }
+      SelectPage(0);
+      break;
+    case IST_CODE_INSTPATH:
+      m_TargetPath = event.m_Text;
+      break;
+    case IST_CODE_EXEPATH:
+      m_ExePath = event.m_Text;
+      break;
+    case IST_CODE_UNINSTEP:
+      m_UninstEp = event.m_Text;
+      break;
+    case IST_CODE_STARTURL:
+      m_StartUrl = event.m_Text;
+      break;
+    case IST_CODE_STARTUPSTYLE:
+      m_StartupStyle = StartupStyleFromValue(event.m_Value);
+      break;
+    case IST_CODE_TOPSHOWDETENTION:
+      m_TopShowDelay = DelayFromValue(event.m_Value);
+      break;
+    case IST_CODE_FINISHCLOSEDETENTION:
+      m_CloseDelay = DelayFromValue(event.m_Value);
+      break;
+    case IST_CODE_MESSAGE:
+      ShowDialog(L"MessageBox1Wnd.xml", event.m_Text.c_str(), L"消息");
+      break;
+    case UNIST_CODE_FAIL:
+    case UNIST_CODE_ERROR:
+      EndJob();
+      ShowDialog(L"MessageBox1Wnd.xml", kRunningText, kTipCaption);
+      SelectPage(m_StartPage);
+      if (m_HasPrevInstall) Close(1);
+      break;
+    default:
+      break;
+  }
+  return 0;
+}
+
+void CMainWnd::FinishInstall() {
+  RecordInstall(m_TargetPath, m_UninstEp);
+  WriteInstalledAppSettings(m_TargetPath);
+  if (m_StartupStyle == 1) LaunchProduct();
+  zvui::Control* root = GetManager().GetRoot();
+  if (m_TopShowDelay != 0) SetTimer(root, kTopShowTimerId, m_TopShowDelay);
+  if (m_CloseDelay != 0) SetTimer(root, kAutoCloseTimerId, m_CloseDelay);
+}
+
+void CMainWnd::LaunchProduct() {
+  if (m_StartUrl.size() > 5) OpenAddress(m_StartUrl, SW_SHOWMAXIMIZED);
+  if (!Utils::FileExists(m_ExePath)) return;
+  // Let the finish page paint before the product's window takes the screen.
+  const DWORD start = GetTickCount();
+  MSG msg;
+  while (GetTickCount() - start < kLaunchPumpMs) {
+    if (!PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+      continue;
+    }
+    if (msg.message == WM_QUIT) {
+      PostQuitMessage(static_cast<int>(msg.wParam));
+      break;
+    }
+    if (zvui::SkinWindow::TranslateMessage(&msg)) continue;
+    TranslateMessage(&msg);
+    DispatchMessageW(&msg);
+  }
+  ShellExecuteW(GetHWND(), L"open", m_ExePath.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+}
+
+void CMainWnd::ApplyLanguage(int index) {
+  LoadLanguage(index, L"");
+  if (zvui::Control* root = GetManager().GetRoot()) root->NeedUpdate();
+  for (const wchar_t* name : {L"lbLanguage", L"lbInstallPath", L"backBtn"}) FitWidthToText(name);
+}
+
+void CMainWnd::FitWidthToText(const wchar_t* name) {
+  auto* label = Find<zvui::LabelControl>(*this, name, L"Label");
+  if (!label) return;
+  const zvui::Size extent = GetManager().MeasureText(label->GetText(), label->GetFont(), label->GetTextStyle());
+  label->SetFixedWidth(extent.cx + label->GetTextPadding().left);
+}
+
+std::wstring CMainWnd::LanguageTag() const {
+  return LanguageTagFor(languageCombo != nullptr, languageCombo ? languageCombo->GetCurSel() : -1);
+}
+
+uint32_t CMainWnd::FindProcessByName(const std::wstring& exeName) {
+  if (exeName.empty()) return 0;
+  HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+  if (snapshot == INVALID_HANDLE_VALUE) return 0;
+  PROCESSENTRY32W entry = {};
+  entry.dwSize = sizeof(entry);
+  uint32_t found = 0;
+  for (BOOL more = Process32FirstW(snapshot, &entry); more; more = Process32NextW(snapshot, &entry)) {
+    if (exeName == entry.szExeFile) {
+      found = entry.th32ProcessID;
+      break;
+    }
+  }
+  CloseHandle(snapshot);
+  return found;
+}

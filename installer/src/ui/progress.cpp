@@ -1,0 +1,59 @@
+#include "ui/progress.h"
+
+#include <cmath>
+#include <climits>
+#include <cwchar>
+
+#include "ui/sequence_frame.h"
+
+namespace {
+
+constexpr size_t kTextBufferSize = 250;
+
+// Stored and read back: the value rounded to a double, whatever the unit computed in.
+double Rounded(double value) {
+  volatile double stored = value;
+  return stored;
+}
+
+// A scale from the command line is any finite number, so the product may leave the int
+// range; the bar clamps what it is given anyway.
+int Truncate(double value) {
+  if (std::isnan(value)) return 0;
+  if (value >= static_cast<double>(INT_MAX)) return INT_MAX;
+  if (value <= static_cast<double>(INT_MIN)) return INT_MIN;
+  return static_cast<int>(value);
+}
+
+}  // namespace
+
+int DownloadPercent(double value, double scale) {
+  return Truncate(Rounded(Rounded(value * scale) * 100.0));
+}
+
+double NextInstallFraction(double fraction, double value) {
+  const double stepped = Rounded(fraction + 0.15);
+  const double capped = stepped < 0.95 ? stepped : 0.95;
+  // A value that is not a number leaves the fraction as the steps make it.
+  return value > capped ? value : capped;
+}
+
+int InstallPercent(double fraction, double scale) {
+  const double installShare = Rounded(1.0 - scale);
+  const double done = Rounded(Rounded(installShare * fraction) + scale);
+  return Truncate(Rounded(done * 100.0));
+}
+
+std::wstring ProgressFormat(const std::wstring& userData, bool downloadTimed, uint32_t msSinceDownloadStart) {
+  if (!userData.empty() && IsSingleIntegerPattern(userData)) return userData;
+  if (downloadTimed && msSinceDownloadStart > kLongDownloadMs) return kLongProgressFormat;
+  return kProgressFormat;
+}
+
+std::wstring ProgressText(const std::wstring& format, int percent) {
+  if (!IsSingleIntegerPattern(format)) return {};
+  wchar_t buffer[kTextBufferSize];
+  const int written = std::swprintf(buffer, kTextBufferSize, format.c_str(), percent);
+  if (written < 0 || static_cast<size_t>(written) >= kTextBufferSize) return {};
+  return std::wstring(buffer, static_cast<size_t>(written));
+}

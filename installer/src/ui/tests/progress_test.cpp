@@ -1,0 +1,74 @@
+// The progress page's arithmetic and texts. This test runs in both builds: the 32-bit
+// build computes with the x87 unit, where carrying extended precision between steps
+// would show 7 for 0.1 and 79 for the second install step.
+#include "ui/progress.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cmath>
+#include <vector>
+
+namespace {
+
+TEST(Progress, DownloadFillsTheScaledShareTruncated) {
+  struct Case {
+    double value, scale;
+    int percent;
+  };
+  const Case cases[] = {
+      {0.5, 0.7, 35}, {0.1, 0.7, 6},  // 6.999... truncated
+      {0.0, 0.7, 0},  {1.0, 0.7, 70}, {1.0, 1.5, 150},  // the bar clamps, the arithmetic does not
+      {0.5, 0.0, 0},  {1.0, 1e300, INT_MAX},             // a huge scale stays an int
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.value << " x " << c.scale);
+    EXPECT_EQ(DownloadPercent(c.value, c.scale), c.percent);
+  }
+}
+
+TEST(Progress, InstallEventsMoveTheBarInSteps) {
+  // Every event moves at least 15 % of the install share until 95 % of it.
+  double fraction = 0.0;
+  std::vector<int> shown;
+  for (int i = 0; i < 8; ++i) {
+    fraction = NextInstallFraction(fraction, 0.0);
+    shown.push_back(InstallPercent(fraction, 0.7));
+  }
+  EXPECT_EQ(shown, (std::vector<int>{74, 78, 83, 88, 92, 97, 98, 98}));
+
+  // A reported value beyond the steps wins; 1.0 fills the bar; the fraction never falls.
+  EXPECT_EQ(InstallPercent(NextInstallFraction(0.15, 1.0), 0.7), 100);
+  EXPECT_DOUBLE_EQ(NextInstallFraction(0.9, 0.2), 0.95);
+  EXPECT_DOUBLE_EQ(NextInstallFraction(0.3, 0.8), 0.8);
+  // A value that is not a number does not poison the fraction.
+  EXPECT_DOUBLE_EQ(NextInstallFraction(0.3, std::nan("")), 0.45);
+}
+
+TEST(Progress, TextFormatChoice) {
+  struct Case {
+    const char* name;
+    const wchar_t* userData;
+    bool timed;
+    uint32_t elapsedMs;
+    const wchar_t* format;
+  };
+  const Case cases[] = {
+      {"first minute", L"", true, 60000, kProgressFormat},
+      {"after a minute", L"", true, 60001, kLongProgressFormat},
+      {"no download yet", L"", false, 600000, kProgressFormat},
+      {"the label's own format", L"%d%% done", true, 600000, L"%d%% done"},
+      // A label text that is not a one-number format would read arguments that are not there.
+      {"unusable label format", L"%s %d", false, 0, kProgressFormat},
+      {"label text without a number", L"Installing", true, 61000, kLongProgressFormat},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(ProgressFormat(c.userData, c.timed, c.elapsedMs), c.format);
+  }
+  EXPECT_EQ(ProgressText(kProgressFormat, 35), L"正在安装中:35%，请稍候...");
+  EXPECT_EQ(ProgressText(kLongProgressFormat, 98), L"正在安装中:98%，请耐心等待...");
+  EXPECT_EQ(ProgressText(L"%300d", 1), L"");  // does not fit 250 characters
+}
+
+}  // namespace
