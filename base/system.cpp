@@ -9,6 +9,10 @@ std::wstring PathFolder(const std::wstring& path) {
   return pos == std::wstring::npos ? std::wstring() : path.substr(0, pos);
 }
 
+std::wstring PathDrive(const std::wstring& path) {
+  return path.size() >= 2 && path[1] == L':' ? path.substr(0, 2) : std::wstring();
+}
+
 std::wstring PathFileName(const std::wstring& path) {
   const size_t pos = LastSeparator(path);
   return pos == std::wstring::npos ? path : path.substr(pos + 1);

@@ -11,6 +11,9 @@ namespace Utils {
 std::wstring GetModulePath();
 // Folder part of a path without the trailing separator ("C:\a\b.exe" -> "C:\a").
 std::wstring PathFolder(const std::wstring& path);
+// Drive part of a path as _wsplitpath gives it ("C:\a\b.exe" -> "C:"); empty when the
+// path names no drive letter.
+std::wstring PathDrive(const std::wstring& path);
 // File name part of a path ("C:\a\b.exe" -> "b.exe").
 std::wstring PathFileName(const std::wstring& path);
 // The platform's preferred separator: L'\\' on Windows, L'/' natively.
@@ -28,5 +31,8 @@ bool RemoveFile(const std::wstring& path);
 bool RenameFile(const std::wstring& from, const std::wstring& to);  // replaces the target
 // Size of a file in bytes, or -1 when it does not exist.
 int64_t FileSize(const std::wstring& path);
+// Whether a file can be written at path: false when a file there cannot be deleted, or
+// when none can be created there. Deletes what is there and the probe file it makes.
+bool IsWritablePath(const std::wstring& path);
 
 }  // namespace Utils

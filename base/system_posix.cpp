@@ -44,6 +44,17 @@ bool FileExists(const std::wstring& path) {
 
 bool RemoveFile(const std::wstring& path) { return unlink(WideToUtf8(path).c_str()) == 0; }
 
+bool IsWritablePath(const std::wstring& path) {
+  const std::string narrow = WideToUtf8(path);
+  struct stat st;
+  if (stat(narrow.c_str(), &st) == 0 && unlink(narrow.c_str()) != 0) return false;
+  FILE* file = std::fopen(narrow.c_str(), "w+b");
+  if (!file) return false;
+  std::fclose(file);
+  unlink(narrow.c_str());
+  return true;
+}
+
 bool RenameFile(const std::wstring& from, const std::wstring& to) {
   return rename(WideToUtf8(from).c_str(), WideToUtf8(to).c_str()) == 0;
 }

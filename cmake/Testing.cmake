@@ -1,12 +1,15 @@
 # zv_add_gtest(<name> SOURCES ... [LIBS ...] [SCREEN] [WIN32_ONLY] [NATIVE_ONLY]
-#              [TIMEOUT seconds] [RESOURCE_LOCK name] [HTTPS_WORLD])
+#              [TIMEOUT seconds] [RESOURCE_LOCK name] [HTTPS_WORLD] [TEST_DISKS])
 # One ctest entry per test binary. In the Win32 build ctest runs the binary through
 # cmake/wine-test.sh (the toolchain's emulator), which gives every test a display;
 # SCREEN marks tests that open windows, which then run one at a time. HTTPS_WORLD runs
 # the binary inside the HTTPS test world (tools/devserver/tls/https-world.sh): the
 # development server behind each test certificate, and a machine that trusts the test CA.
+# TEST_DISKS (Win32 only) runs the binary through cmake/with-test-disks.sh, which lends it
+# a small and a read-only drive; such tests share the drive letters, so they run one at
+# a time.
 function(zv_add_gtest name)
-  cmake_parse_arguments(T "SCREEN;WIN32_ONLY;NATIVE_ONLY;HTTPS_WORLD" "TIMEOUT;RESOURCE_LOCK" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "SCREEN;WIN32_ONLY;NATIVE_ONLY;HTTPS_WORLD;TEST_DISKS" "TIMEOUT;RESOURCE_LOCK" "SOURCES;LIBS" ${ARGN})
   if(T_WIN32_ONLY AND NOT ZV_WIN32)
     return()
   endif()
@@ -28,6 +31,10 @@ function(zv_add_gtest name)
       add_dependencies(${name} zelvan-devserver)
     endif()
     add_dependencies(${name} zv_test_certs)
+  elseif(T_TEST_DISKS)
+    add_test(NAME ${name} COMMAND bash ${CMAKE_SOURCE_DIR}/cmake/with-test-disks.sh
+      ${CMAKE_SOURCE_DIR}/cmake/wine-test.sh $<TARGET_FILE:${name}> --gtest_brief=1)
+    set_property(TEST ${name} APPEND PROPERTY RESOURCE_LOCK zv_test_disks)
   else()
     add_test(NAME ${name} COMMAND ${name} --gtest_brief=1)
   endif()

@@ -28,8 +28,8 @@ allowed=(
   ws2_32.dll    # sockets: libcurl and the test servers
   crypt32.dll   # certificate stores for Schannel, Windows' TLS under libcurl
   bcrypt.dll    # libcurl's random numbers and hashes (CNG, Windows Vista and later)
-  version.dll   # GetFileVersionInfoW: reading a program's version resource
   secur32.dll   # QueryContextAttributesW: the certificate a TLS connection presented
+  version.dll   # GetFileVersionInfoW: reading a program's version resource
 )
 
 is_allowed() {

@@ -2,10 +2,12 @@
 #   zv_wine_env <build dir>   exports WINEPREFIX and the quiet, offline Wine settings
 #   zv_wine_prefix            creates the prefix once (locked, so parallel tests wait)
 #   zv_wine_warm              brings the Wine session up before tests start in parallel
+#   zv_keep_desktop           starts the session's desktop from a program with no output
 #   zv_shared_screen <build>  the same, with one Xvfb kept for the build tree
 #   zv_screen                 makes sure DISPLAY names a running X server (Xvfb)
 zv_wine_env() {
   export WINEPREFIX=${ZV_WINEPREFIX:-$1/wineprefix}
+  export ZV_SESSION_KEEPER=$1/tools/wine-session/zv-session-keeper.exe
   export WINEARCH=win32
   export WINEDEBUG=-all
   # No Mono or Gecko install prompts: this machine is offline. zlib1.dll, which Windows
@@ -40,15 +42,32 @@ zv_wine_prefix() {
 }
 
 # Several Wine processes that start at once while the session's services are still
-# coming up can hang at exit; one process at a time brings the session up first. The
-# COM service starts only on first use (the signature check, the URL download service),
-# so it is started here too rather than by whichever tests first race for it.
+# coming up can hang at exit; one process at a time brings the session up first.
 zv_wine_warm() {
   (
     flock 9
     wine cmd /c exit 0 >/dev/null 2>&1 9>&-
-    wine net start rpcss >/dev/null 2>&1 9>&- || true  # already running is fine
+    zv_keep_desktop
   ) 9>"$WINEPREFIX.boot.lock"
+}
+
+# The session's desktop, started and held by a program whose output goes nowhere (see
+# tools/wine-session): a desktop started by a test would hold that test's output open.
+zv_keep_desktop() {
+  [ -f "${ZV_SESSION_KEEPER:-}" ] || return 0
+  local p
+  for p in $(pgrep -f zv-session-keeper.exe); do
+    tr '\0' '\n' <"/proc/$p/environ" 2>/dev/null | grep -qxF "WINEPREFIX=$WINEPREFIX" && return 0
+  done
+  setsid wine "$ZV_SESSION_KEEPER" </dev/null >/dev/null 2>&1 9>&- &
+  # Up once the desktop's process runs (a fresh session takes a moment).
+  local i
+  for i in $(seq 1 50); do
+    for p in $(pgrep -f 'explorer.exe /desktop'); do
+      tr '\0' '\n' <"/proc/$p/environ" 2>/dev/null | grep -qxF "WINEPREFIX=$WINEPREFIX" && return 0
+    done
+    sleep 0.1
+  done
 }
 
 # For ctest run directly (without ./run): one Xvfb per build tree, started on first use

@@ -13,4 +13,14 @@ constexpr const wchar_t* kDownloadPath = L"/redirect/ver1/pdfeditor/${ROUTE}/1.0
 constexpr const wchar_t* kCollectionHost = L"collect.zelvan.example";
 constexpr const wchar_t* kCollectionPath = L"/sa?project=pc";
 
+// The publisher whose packages this installer runs: the SHA-256, in lowercase hex, of the
+// public key (the DER SubjectPublicKeyInfo) of the certificate that signs them. A trusted
+// signature alone proves only that someone the machine trusts signed the package. The
+// build passes the value (CMake cache variable ZV_PUBLISHER_KEY_SHA256); the test build
+// pins its own throwaway signing certificate. Without a pin no package is accepted.
+#ifndef ZV_PUBLISHER_KEY_SHA256
+#define ZV_PUBLISHER_KEY_SHA256 ""
+#endif
+constexpr const char* kPublisherKeySha256 = ZV_PUBLISHER_KEY_SHA256;
+
 }  // namespace BuildConfig

@@ -23,13 +23,14 @@ void ReportSizeFailure(long status) {
 
 // The request options every size and address query shares.
 CURLcode SetQueryOptions(CURL* curl, const std::string& url, bool followRedirects,
-                         const std::atomic<bool>* cancel) {
+                         const std::atomic<bool>* cancel, const DownloadTiming::Stall& stall) {
   int rc = curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
   if (followRedirects) rc |= curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
   rc |= curl_easy_setopt(curl, CURLOPT_NOBODY, 1L);
   rc |= curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &CurlClient::DiscardBody);
   rc |= curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, 60L);
   rc |= CurlClient::AbortWhen(curl, cancel);
+  rc |= CurlClient::SetTransferBounds(curl, stall);
   return static_cast<CURLcode>(rc);
 }
 
@@ -57,6 +58,15 @@ CURLcode CurlClient::AbortWhen(CURL* curl, const std::atomic<bool>* cancel) {
   return static_cast<CURLcode>(rc);
 }
 
+CURLcode CurlClient::SetTransferBounds(CURL* curl, const DownloadTiming::Stall& stall) {
+  int rc = curl_easy_setopt(curl, CURLOPT_MAXREDIRS, kMaxRedirects);
+  // A low-speed limit rather than a total time-out: a large package on a slow link may
+  // rightly take an hour, and the wait for a response's headers counts as no speed too.
+  rc |= curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, stall.bytesPerSecond);
+  rc |= curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, stall.seconds);
+  return static_cast<CURLcode>(rc);
+}
+
 int CurlClient::Start() {
   ZV_LOG(L"start download\r\n");
   const std::string url = RequestAddress(m_Url);
@@ -67,14 +77,14 @@ int CurlClient::Start() {
   curl_slist* headers = nullptr;
 
   if (m_RealUrl.empty() || m_TotalLength < kMinimumSize) {
-    CURL* head = Head(url, &m_Cancel);
+    CURL* head = Head(url, &m_Cancel, m_Timing.stall);
     m_RealUrl = GetRealUrl(head);
     m_TotalLength = GetDownloadFileLength(head);
     if (head) curl_easy_cleanup(head);
   }
   if (m_RealUrl.empty() || m_TotalLength < kMinimumSize) {
-    m_RealUrl = GetRealUrl_Str(url, &m_Cancel);
-    if (!m_RealUrl.empty()) m_TotalLength = GetDownloadFileLength_Str(m_RealUrl, &m_Cancel);
+    m_RealUrl = GetRealUrl_Str(url, &m_Cancel, m_Timing.stall);
+    if (!m_RealUrl.empty()) m_TotalLength = GetDownloadFileLength_Str(m_RealUrl, &m_Cancel, m_Timing.stall);
     if (m_TotalLength < kMinimumSize) result = kSizeUnknown;
   }
 
@@ -104,6 +114,7 @@ int CurlClient::Start() {
     rc |= curl_easy_setopt(m_Curl, CURLOPT_FAILONERROR, 1L);
     rc |= curl_easy_setopt(m_Curl, CURLOPT_CONNECTTIMEOUT, 60L);
     rc |= curl_easy_setopt(m_Curl, CURLOPT_BUFFERSIZE, kReceiveBufferBytes);
+    rc |= SetTransferBounds(m_Curl, m_Timing.stall);
     m_ResumeOffset = DownloadFiles::Size(partPath);
     if (static_cast<double>(m_ResumeOffset) > 1e-10)
       rc |= curl_easy_setopt(m_Curl, CURLOPT_RESUME_FROM_LARGE, static_cast<curl_off_t>(m_ResumeOffset));
@@ -130,10 +141,10 @@ int CurlClient::Start() {
   return result;
 }
 
-CURL* CurlClient::Head(std::string url, const std::atomic<bool>* cancel) {
+CURL* CurlClient::Head(std::string url, const std::atomic<bool>* cancel, const DownloadTiming::Stall& stall) {
   CURL* curl = curl_easy_init();
   if (!curl) return nullptr;
-  CURLcode rc = SetQueryOptions(curl, url, true, cancel);
+  CURLcode rc = SetQueryOptions(curl, url, true, cancel, stall);
   if (rc == CURLE_OK) {
     rc = Utils::PerformTrusted(curl);
     if (rc != CURLE_OK) ZV_LOG(L"error:%d:%hs", rc, curl_easy_strerror(rc));
@@ -163,10 +174,11 @@ double CurlClient::GetDownloadFileLength(CURL* curl) {
   return -1.0;
 }
 
-std::string CurlClient::GetRealUrl_Str(std::string url, const std::atomic<bool>* cancel) {
+std::string CurlClient::GetRealUrl_Str(std::string url, const std::atomic<bool>* cancel,
+                                       const DownloadTiming::Stall& stall) {
   std::string effective;
   if (CURL* curl = curl_easy_init()) {
-    CURLcode rc = SetQueryOptions(curl, url, true, cancel);
+    CURLcode rc = SetQueryOptions(curl, url, true, cancel, stall);
     if (rc == CURLE_OK) rc = Utils::PerformTrusted(curl);
     if (rc != CURLE_OK)
       ZV_LOG(L"error:%d:%hs", rc, curl_easy_strerror(rc));
@@ -177,11 +189,12 @@ std::string CurlClient::GetRealUrl_Str(std::string url, const std::atomic<bool>*
   return effective.empty() ? url : effective;
 }
 
-double CurlClient::GetDownloadFileLength_Str(std::string url, const std::atomic<bool>* cancel) {
+double CurlClient::GetDownloadFileLength_Str(std::string url, const std::atomic<bool>* cancel,
+                                             const DownloadTiming::Stall& stall) {
   curl_off_t length = -1;
   CURLcode logged = CURLE_OK;
   if (CURL* curl = curl_easy_init()) {
-    CURLcode rc = SetQueryOptions(curl, url, false, cancel);
+    CURLcode rc = SetQueryOptions(curl, url, false, cancel, stall);
     rc = static_cast<CURLcode>(rc | curl_easy_setopt(curl, CURLOPT_HEADER, 1L));
     logged = rc;
     if (rc == CURLE_OK) {

@@ -41,12 +41,16 @@ class CurlClient {
   int Start();
   std::wstring GetPartPath(bool withSuffix) const;
 
-  // Stateless helpers. A non-null cancel flag aborts the request when it becomes true.
-  static CURL* Head(std::string url, const std::atomic<bool>* cancel = nullptr);
+  // Stateless helpers. A non-null cancel flag aborts the request when it becomes true;
+  // `stall` bounds the wait for the answer (SetTransferBounds).
+  static CURL* Head(std::string url, const std::atomic<bool>* cancel = nullptr,
+                    const DownloadTiming::Stall& stall = DownloadTiming::Stall());
   static std::string GetRealUrl(CURL* curl);
   static double GetDownloadFileLength(CURL* curl);
-  static std::string GetRealUrl_Str(std::string url, const std::atomic<bool>* cancel = nullptr);
-  static double GetDownloadFileLength_Str(std::string url, const std::atomic<bool>* cancel = nullptr);
+  static std::string GetRealUrl_Str(std::string url, const std::atomic<bool>* cancel = nullptr,
+                                    const DownloadTiming::Stall& stall = DownloadTiming::Stall());
+  static double GetDownloadFileLength_Str(std::string url, const std::atomic<bool>* cancel = nullptr,
+                                          const DownloadTiming::Stall& stall = DownloadTiming::Stall());
   // libcurl's transfer-info function; client is this CurlClient. 1 aborts.
   static int ProgressCallback(void* client, curl_off_t dltotal, curl_off_t dlnow, curl_off_t ultotal,
                               curl_off_t ulnow);
@@ -56,6 +60,13 @@ class CurlClient {
   static std::string RequestAddress(const std::wstring& url);
   // Makes a handle's transfer abort (42) when *cancel becomes true.
   static CURLcode AbortWhen(CURL* curl, const std::atomic<bool>* cancel);
+
+  // Redirects followed per request, as browsers allow: more is a loop, which ends the
+  // request with 47 and leaves the attempt to the retry budget.
+  static constexpr long kMaxRedirects = 20;
+  // The bounds every request of the downloaders sets, so that none waits for ever: at
+  // most kMaxRedirects redirects, and the stall limit of `stall` (download_timing.h).
+  static CURLcode SetTransferBounds(CURL* curl, const DownloadTiming::Stall& stall);
 
   std::wstring m_Url;
   std::wstring m_SavePath;

@@ -29,11 +29,10 @@ void ReportFailureMessage(double value, const std::wstring& text, bool isDownloa
 
 // --- Windows build only -------------------------------------------------------------
 
-// Whether the package's save path can be written: a file that exists there and cannot
-// be deleted makes it unwritable; otherwise a new file is created there and deleted.
-bool ProbeWritable(const std::wstring& path);
-// Gathers the diagnosis for a DL_CODE_FAIL of the package saved at savePath and reports
-// it. Only a full path on a drive ("X:\...") is probed for writability and free space.
-// Every probe tolerates failure; the report is made in every case.
+// The diagnosis of a DL_CODE_FAIL of the package saved at savePath, with the real probes
+// of the path (Utils::IsWritablePath), its drive and the network. Only a full path on a
+// drive ("X:\\...") is probed for writability and free space; every probe tolerates failure.
+std::wstring DiagnoseDownloadFailure(double value, const std::wstring& text, const std::wstring& savePath);
+// Reports DiagnoseDownloadFailure as "下载失败原因"; the report is made in every case.
 void ReportDownloadFailure(double value, const std::wstring& text, const std::wstring& savePath,
                            const std::wstring& abLabel);

@@ -110,6 +110,7 @@ void CMTCurlDownloader::Start_Down(void* argument) {
       existing = 0;
     }
     part->downloaded = existing;
+    part->firstPos = offset;
     part->startPos = offset + existing;
     offset += sizes[i];
     part->endPos = offset - 1;
@@ -149,6 +150,7 @@ bool CMTCurlDownloader::getRealDownloadUrl(const std::string& url) {
   rc |= curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &CurlClient::DiscardBody);
   rc |= curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, 60L);
   rc |= CurlClient::AbortWhen(curl, &m_Cancel);
+  rc |= CurlClient::SetTransferBounds(curl, m_Timing.stall);
   if (rc != 0 || Utils::PerformTrusted(curl) != CURLE_OK) {
     curl_easy_cleanup(curl);
     curl_slist_free_all(headers);
@@ -176,6 +178,25 @@ int CMTCurlDownloader::downloadExe(CMTCurlDownloader* self, DownloadPartNode* pa
   char range[64];
   std::snprintf(range, sizeof range, "%" PRId64 "-%" PRId64, part->startPos, part->endPos);
   part->checkedResponse = false;
+  if (part->fp && std::ferror(part->fp)) {
+    // A failed write (a full disk) may have lost bytes that were counted as buffered: go
+    // on from what the part file really holds.
+    std::fclose(part->fp);
+    part->fp = DownloadFiles::Open(part->partPath, "ab+");
+    const int64_t held = part->fp ? DownloadFiles::Size(part->partPath) : -1;
+    if (held < 0 || part->firstPos + held > part->endPos + 1) {
+      if (part->fp) std::fclose(part->fp);
+      part->fp = nullptr;
+      return part->result = -2;
+    }
+    part->downloaded = held;
+    part->startPos = part->firstPos + held;
+    if (part->startPos > part->endPos) {  // the lost bytes reached the file after all
+      std::fclose(part->fp);
+      part->fp = nullptr;
+      return part->result = 0;
+    }
+  }
   CURL* curl = part->curl;
   int rc = curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
   rc |= curl_easy_setopt(curl, CURLOPT_URL, part->url.c_str());
@@ -188,8 +209,7 @@ int CMTCurlDownloader::downloadExe(CMTCurlDownloader* self, DownloadPartNode* pa
   rc |= curl_easy_setopt(curl, CURLOPT_XFERINFODATA, self);
   rc |= curl_easy_setopt(curl, CURLOPT_FAILONERROR, 1L);
   rc |= curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, 60L);
-  rc |= curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
-  rc |= curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, 5L);
+  rc |= CurlClient::SetTransferBounds(curl, self->m_Timing.stall);
   rc |= curl_easy_setopt(curl, CURLOPT_RANGE, range);
   rc |= curl_easy_setopt(curl, CURLOPT_BUFFERSIZE, CurlClient::kReceiveBufferBytes);
   if (rc != 0) return rc;
@@ -238,7 +258,8 @@ void CMTCurlDownloader::downloadThreadFun(CMTCurlDownloader* self, DownloadPartN
 size_t CMTCurlDownloader::PartWrite(char* data, size_t size, size_t count, void* user) {
   auto* part = static_cast<DownloadPartNode*>(user);
   const size_t n = size * count;
-  if (!part || !part->fp || part->startPos > part->endPos) return 0;
+  // After a failed write nothing more goes into the file in this attempt.
+  if (!part || !part->fp || std::ferror(part->fp) || part->startPos > part->endPos) return 0;
   if (!part->checkedResponse) {
     part->checkedResponse = true;
     // A server that ignores the range answers 200 with the body from byte 0: those bytes
@@ -358,7 +379,10 @@ void CMTCurlDownloader::waitForFinishThreadFun(CMTCurlDownloader* self) {
     self->m_Retried = true;
     self->Send(DL_CODE_RETRY, error, kEngineLibCurl);
   } else {
+    // The next run starts afresh anyway (m_LastPercent is 0): the part files would only
+    // hold on to disk space, which may be what the download failed for.
     self->m_LastPercent = 0.0;
+    DeletePartFiles(ansiSavePath);
     self->Send(DL_CODE_FAIL, error, kEngineLibCurl);
   }
 }

@@ -43,6 +43,7 @@ class CMTCurlDownloader : public CDownloader {
   // One range. Positions are 64-bit: packages may pass 2 GiB.
   struct DownloadPartNode {
     FILE* fp = nullptr;
+    int64_t firstPos = 0;  // absolute offset of the range's first byte
     int64_t startPos = 0;  // absolute offset of the next byte to fetch
     int64_t endPos = 0;    // absolute offset of the range's last byte
     CURL* curl = nullptr;

@@ -9,6 +9,7 @@
 // - The owner may change the public settings between runs, never during one.
 #pragma once
 
+#include "app/build_config.h"
 #include "download/downloader.h"
 #include "install/status_protocol.h"
 
@@ -58,6 +59,9 @@ class CInstaller {
 };
 
 // The system's trust verification of a file's code signature (generic verification
-// action, no user interface, revocation checked for the whole chain). True when the
-// file is signed and its signature accepted.
-bool VerifyCodeSignature(const std::wstring& path);
+// action, no user interface, revocation checked for the whole chain), then the
+// publisher: the signer's certificate must carry the public key whose SHA-256 (lowercase
+// hex) is publisherKeySha256. True when the file is signed, its signature accepted and
+// the signer is the publisher; an empty pin accepts no signer.
+bool VerifyCodeSignature(const std::wstring& path,
+                         const std::string& publisherKeySha256 = BuildConfig::kPublisherKeySha256);

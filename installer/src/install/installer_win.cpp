@@ -5,12 +5,50 @@
 #include "base/thread.h"
 
 #include <windows.h>
+#include <bcrypt.h>
 #include <softpub.h>
+#include <wincrypt.h>
 #include <wintrust.h>
 
 #include <exception>
 
-bool VerifyCodeSignature(const std::wstring& path) {
+namespace {
+
+// The SHA-256 of a certificate's public key as DER SubjectPublicKeyInfo, lowercase hex;
+// empty when it cannot be computed.
+std::string PublicKeySha256(const CERT_CONTEXT* cert) {
+  BYTE* encoded = nullptr;
+  DWORD encodedSize = 0;
+  if (!CryptEncodeObjectEx(X509_ASN_ENCODING, X509_PUBLIC_KEY_INFO, &cert->pCertInfo->SubjectPublicKeyInfo,
+                           CRYPT_ENCODE_ALLOC_FLAG, nullptr, &encoded, &encodedSize))
+    return std::string();
+  BYTE hash[32];
+  DWORD hashSize = sizeof hash;
+  const BOOL hashed = CryptHashCertificate2(BCRYPT_SHA256_ALGORITHM, 0, nullptr, encoded, encodedSize, hash, &hashSize);
+  LocalFree(encoded);
+  if (!hashed || hashSize != sizeof hash) return std::string();
+  static const char kDigits[] = "0123456789abcdef";
+  std::string hex;
+  for (BYTE b : hash) {
+    hex += kDigits[b >> 4];
+    hex += kDigits[b & 15];
+  }
+  return hex;
+}
+
+// The certificate of the signature's signer, as the trust verification left it in its
+// state; nullptr when there is none.
+const CERT_CONTEXT* SignerCertificate(HANDLE state) {
+  CRYPT_PROVIDER_DATA* provider = WTHelperProvDataFromStateData(state);
+  if (!provider) return nullptr;
+  CRYPT_PROVIDER_SGNR* signer = WTHelperGetProvSignerFromChain(provider, 0, FALSE, 0);
+  if (!signer || signer->csCertChain == 0 || !signer->pasCertChain) return nullptr;
+  return signer->pasCertChain[0].pCert;
+}
+
+}  // namespace
+
+bool VerifyCodeSignature(const std::wstring& path, const std::string& publisherKeySha256) {
   WINTRUST_FILE_INFO file{};
   file.cbStruct = sizeof(file);
   file.pcwszFilePath = path.c_str();
@@ -25,9 +63,15 @@ bool VerifyCodeSignature(const std::wstring& path) {
 
   GUID action = WINTRUST_ACTION_GENERIC_VERIFY_V2;
   const LONG status = WinVerifyTrust(static_cast<HWND>(INVALID_HANDLE_VALUE), &action, &data);
+  // Any signer the machine trusts passes the system's check; only ours may run here.
+  bool accepted = false;
+  if (status == ERROR_SUCCESS && !publisherKeySha256.empty()) {
+    if (const CERT_CONTEXT* signer = SignerCertificate(data.hWVTStateData))
+      accepted = PublicKeySha256(signer) == publisherKeySha256;
+  }
   data.dwStateAction = WTD_STATEACTION_CLOSE;
   WinVerifyTrust(static_cast<HWND>(INVALID_HANDLE_VALUE), &action, &data);
-  return status == ERROR_SUCCESS;
+  return accepted;
 }
 
 namespace {

@@ -52,7 +52,11 @@ std::wstring DataDir();
 // The installer's temporary folder, with its trailing backslash; created one level
 // deep when missing; empty when it cannot be provided.
 std::wstring TempDir();
-bool CreateFolderTree(const std::wstring& path);
+// Creates every missing level of path. On failure the levels it made are removed again;
+// on success `made` (optional) receives them, shortest first.
+bool CreateFolderTree(const std::wstring& path, std::vector<std::wstring>* made = nullptr);
+// Removes the given levels, deepest first; a level that is not empty stays.
+void RemoveFolderLevels(const std::vector<std::wstring>& made);
 // The relative path from one folder to another (PathRelativePathToW, both taken as
 // folders); empty when there is none (different drives, an empty folder).
 std::wstring RelativeFolderPath(const std::wstring& from, const std::wstring& to);

@@ -83,14 +83,24 @@ std::wstring TempDir() {
   return {};
 }
 
-bool CreateFolderTree(const std::wstring& path) {
-  std::vector<std::wstring> levels;
+bool CreateFolderTree(const std::wstring& path, std::vector<std::wstring>* made) {
+  std::vector<std::wstring> levels, created;
   if (!FolderTreeLevels(path, levels)) return false;
   for (const std::wstring& level : levels) {
     if (PathFileExistsW(level.c_str())) continue;
-    if (!CreateDirectoryW(level.c_str(), nullptr)) return false;
+    if (!CreateDirectoryW(level.c_str(), nullptr)) {
+      // A tree that cannot be finished is not left half made.
+      RemoveFolderLevels(created);
+      return false;
+    }
+    created.push_back(level);
   }
+  if (made) *made = created;
   return true;
+}
+
+void RemoveFolderLevels(const std::vector<std::wstring>& made) {
+  for (auto level = made.rbegin(); level != made.rend(); ++level) RemoveDirectoryW(level->c_str());
 }
 
 std::wstring GetConsoleUserName() {

@@ -4,6 +4,7 @@
 #include "download/failure_report.h"
 
 #include "app/settings.h"
+#include "base/system.h"
 #include "collector_fixture.h"
 #include "report/report.h"
 
@@ -101,17 +102,17 @@ TEST(FailureProbes, WritabilityOfTheSavePath) {
   zvtest::TempDir folder(L"zv-probe");
   const std::wstring existing = folder.file(L"a.exe");
   folder.write(L"a.exe", "x");
-  EXPECT_TRUE(ProbeWritable(existing));
+  EXPECT_TRUE(Utils::IsWritablePath(existing));
   EXPECT_FALSE(Utils::FileExists(existing));
-  EXPECT_TRUE(ProbeWritable(folder.file(L"b.exe")));
+  EXPECT_TRUE(Utils::IsWritablePath(folder.file(L"b.exe")));
   EXPECT_FALSE(Utils::FileExists(folder.file(L"b.exe")));
-  EXPECT_FALSE(ProbeWritable(folder.file(L"no\\such\\folder\\c.exe")));
+  EXPECT_FALSE(Utils::IsWritablePath(folder.file(L"no\\such\\folder\\c.exe")));
   // A file that is open without sharing cannot be deleted: not writable, and left there.
   const std::wstring locked = folder.file(L"locked.exe");
   folder.write(L"locked.exe", "x");
   HANDLE handle = CreateFileW(locked.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
   ASSERT_NE(handle, INVALID_HANDLE_VALUE);
-  EXPECT_FALSE(ProbeWritable(locked));
+  EXPECT_FALSE(Utils::IsWritablePath(locked));
   CloseHandle(handle);
   EXPECT_TRUE(Utils::FileExists(locked));
 }

@@ -258,4 +258,38 @@ TEST_F(Orchestrator, RetryRestartsTheSameDownloader) {
   EXPECT_FALSE(Utils::FileExists(dir + kPackageFileName));
 }
 
+// A user whose temporary folder has Chinese characters and blanks in its name (a Chinese
+// user name does that): the uninstaller copy goes there and runs from there.
+TEST_F(Orchestrator, TemporaryFolderWithChineseAndBlanks) {
+  const std::wstring temp = m_Root.path() + L"\\用户 临时\\文件 夹";
+  ASSERT_TRUE(CreateFolderTree(temp));
+  struct TempVariables {
+    std::wstring tmp = Utils::GetEnv(L"TMP"), temp = Utils::GetEnv(L"TEMP");
+    ~TempVariables() {
+      Utils::SetEnv(L"TMP", tmp);
+      Utils::SetEnv(L"TEMP", temp);
+    }
+  } saved;
+  ASSERT_TRUE(Utils::SetEnv(L"TMP", temp) && Utils::SetEnv(L"TEMP", temp));
+  ASSERT_EQ(TempDir(), temp + L"\\" + kTempFolderName);
+
+  const std::wstring previous = m_Root.path() + L"\\旧 安装";
+  ASSERT_TRUE(CreateDirectoryW(previous.c_str(), nullptr));
+  ASSERT_TRUE(zvtest::CopyTo(zvtest::SampleProgram(L"zv-uninstaller.exe"), previous + L"\\uninst.ep"));
+  zvtest::WriteBytes(previous + L"\\ZelvanPDF.exe", "old");
+  const std::wstring dir = m_Root.path() + L"\\new install\\DIDUDOvevav";
+  {
+    CDownloadInstaller job(m_Events.Callback());
+    job.Init(m_Url, previous + L"\\uninst.ep", dir, true, true, true, false, L"");
+    job.Start();
+    ASSERT_TRUE(m_Events.WaitFor(kJobEnds, kJobMs));
+  }
+  const std::vector<int> codes = m_Events.Codes();
+  EXPECT_EQ(codes.back(), 2003) << testing::PrintToString(m_Events.Events());
+  EXPECT_LT(IndexOf(codes, 5003), codes.size()) << "the uninstaller did not run from its copy";
+  EXPECT_TRUE(Utils::FileExists(temp + L"\\" + kTempFolderName + kUninstallerCopyName));
+  EXPECT_FALSE(Utils::FileExists(previous + L"\\ZelvanPDF.exe"));
+  EXPECT_TRUE(Utils::FileExists(dir + L"\\ZelvanPDF.exe"));
+}
+
 }  // namespace

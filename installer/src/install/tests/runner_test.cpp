@@ -90,10 +90,37 @@ TEST_F(PackageRunner, RejectedSignatureNeverRuns) {
   const std::wstring tampered = m_PackageDir + L"\\改动 包.exe";
   zvtest::WriteBytes(tampered, bytes);
 
-  for (const std::wstring& package : {unsignedCopy, tampered, m_PackageDir + L"\\不存在.exe"}) {
+  // Validly signed, by a certificate with the publisher's subject but another key.
+  const std::wstring otherSigner = m_PackageDir + L"\\别的 签名者.exe";
+  ASSERT_TRUE(zvtest::CopyTo(zvtest::SampleProgram(L"zv-package-other-signer.exe"), otherSigner));
+
+  for (const std::wstring& package : {unsignedCopy, tampered, otherSigner, m_PackageDir + L"\\不存在.exe"}) {
     SCOPED_TRACE(Utils::WideToUtf8(package));
     EXPECT_EQ(Run(package), Started({{2004, 2.0, L""}}));
     EXPECT_FALSE(Utils::FileExists(m_InstallDir)) << "the package ran";
+  }
+}
+
+TEST_F(PackageRunner, OnlyThePinnedPublisherIsAccepted) {
+  const std::wstring otherSigner = zvtest::SampleProgram(L"zv-package-other-signer.exe");
+  const std::string pin = BuildConfig::kPublisherKeySha256;
+  ASSERT_EQ(pin.size(), 64u);
+  ASSERT_NE(pin, ZV_OTHER_SIGNER_PIN);
+  struct Case {
+    const char* name;
+    std::wstring package;
+    std::string pin;
+    bool accepted;
+  } cases[] = {
+      {"the publisher", m_Package, pin, true},
+      {"another signer", otherSigner, pin, false},
+      // The system accepts the other signature: refusing it is the pin's doing.
+      {"another signer under its own pin", otherSigner, ZV_OTHER_SIGNER_PIN, true},
+      {"no pin accepts nobody", m_Package, "", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(VerifyCodeSignature(c.package, c.pin), c.accepted);
   }
 }
 

@@ -1,0 +1,117 @@
+// A disk that fills up during the download: both curl downloaders on the small drive that
+// cmake/with-test-disks.sh lends (a 32 MiB tmpfs). The failure is reported, the target
+// never holds a partial file, the file already on the disk is untouched, and once the
+// downloader is gone the disk has all its room back.
+#include "download/curl_downloader.h"
+#include "download/failure_report.h"
+#include "download/mt_curl_downloader.h"
+
+#include "devserver/devserver.h"
+#include "download_test_support.h"
+#include "base/probes.h"
+#include "base/system.h"
+#include "base/text.h"
+
+#include <curl/curl.h>
+#include <gtest/gtest.h>
+#include <objbase.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+
+namespace {
+
+using dltest::Bytes;
+using dltest::ReadFile;
+
+void WriteFile(const std::wstring& path, const std::string& bytes) {
+  FILE* file = _wfopen(path.c_str(), L"wb");
+  ASSERT_NE(file, nullptr);
+  ASSERT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), file), bytes.size());
+  ASSERT_EQ(std::fclose(file), 0);
+}
+
+uint64_t FreeBytes(const std::wstring& drive) {
+  Utils::HardDiskManager disk;
+  EXPECT_TRUE(disk.CheckFreeSpace(drive + L"\\"));
+  return disk.m_FreeBytesAvailable;
+}
+
+TEST(FullDisk, DownloadFailsCleanly) {
+  const std::wstring drive = Utils::GetEnv(L"ZV_SMALL_DISK");
+  ASSERT_FALSE(drive.empty()) << "ZV_SMALL_DISK is unset: run the test through cmake/with-test-disks.sh";
+  constexpr size_t MiB = 1 << 20;
+  struct Case {
+    const char* name;
+    bool ranges;
+    size_t neighbourBytes;  // a file already on the disk, leaving the rest free
+    size_t packageBytes;
+    double failure;         // the value of DL_CODE_FAIL
+    const wchar_t* freeText;  // the free space the failure report gives
+  };
+  const Case cases[] = {
+      // 3 MiB free for a 6 MiB package: the writes fail during the transfer.
+      {"one connection, full during the transfer", false, 29 * MiB, 6 * MiB, CURLE_WRITE_ERROR, L"0.00G"},
+      {"one range, full during the transfer", true, 29 * MiB, 6 * MiB, CURLE_WRITE_ERROR, L"0.00G"},
+      // 22 MiB free: both 10 MiB ranges arrive, joining them needs 10 MiB more.
+      {"two ranges, full while joining", true, 10 * MiB, 20 * MiB, -2, L"0.02G"},
+  };
+  // The network probe asks a COM service.
+  ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)));
+  devserver::Server server;
+  ASSERT_TRUE(server.Start());
+  int index = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string name = "full" + std::to_string(++index) + ".exe";
+    server.AddPackage(name, Bytes(c.packageBytes, 50 + index));
+    server.SelectPackage(name);
+
+    const std::wstring neighbour = drive + L"\\existing file.bin";
+    const std::string neighbourBytes = Bytes(c.neighbourBytes, 70 + index);
+    WriteFile(neighbour, neighbourBytes);
+    const std::wstring folder = drive + L"\\download here";
+    ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr));
+    const std::wstring target = folder + L"\\package.exe";
+    const uint64_t freeBefore = FreeBytes(drive);
+
+    dltest::Recorder recorder;
+    dltest::FastTiming timing;
+    std::unique_ptr<CDownloader> downloader;
+    auto callback = recorder.Callback([&](const dltest::Event& e) {
+      if (e.code == DL_CODE_RETRY) downloader->Start();
+    });
+    const std::wstring url = Utils::Utf8ToWide(server.RedirectUrl());
+    if (c.ranges) {
+      auto mt = std::make_unique<CMTCurlDownloader>(callback, url, target);
+      mt->SetTiming(timing.Timing());
+      downloader = std::move(mt);
+    } else {
+      auto single = std::make_unique<CCurlDownloader>(callback, url, target);
+      single->SetTiming(timing.Timing());
+      downloader = std::move(single);
+    }
+    downloader->Start();
+    ASSERT_TRUE(recorder.WaitForEnds(c.ranges ? 2 : 1, 120000)) << recorder.Sequence();
+    const dltest::Event last = recorder.Events().back();
+    EXPECT_EQ(last.code, DL_CODE_FAIL) << recorder.Sequence();
+    EXPECT_EQ(last.value, c.failure);
+    EXPECT_FALSE(dltest::Exists(target)) << "a partial package became the target";
+    // What the window reports for it: the room left on the disk, which can be written.
+    const std::wstring expected =
+        L"1.code=" + std::to_wstring(long(c.failure)) + L"；2.msg=LibCurl；3.缓存磁盘容量=" + c.freeText + L"；4.缓存读写权限=可读；";
+    EXPECT_EQ(DiagnoseDownloadFailure(last.value, last.text, target).substr(0, expected.size()), expected);
+    downloader.reset();
+
+    EXPECT_TRUE(ReadFile(neighbour) == neighbourBytes) << "the file already on the disk changed";
+    // Nothing of the download is left: the part files are gone with the downloader.
+    EXPECT_EQ(FreeBytes(drive), freeBefore);
+    EXPECT_TRUE(RemoveDirectoryW(folder.c_str())) << "the download folder is not empty";
+    std::filesystem::remove_all(folder);
+    EXPECT_TRUE(DeleteFileW(neighbour.c_str()));
+  }
+  CoUninitialize();
+}
+
+}  // namespace
