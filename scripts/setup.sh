@@ -26,6 +26,8 @@ packages=(
   cmake ninja-build pkg-config g++ libcurl4-openssl-dev zlib1g-dev libjsoncpp-dev
   libpugixml-dev libstb-dev googletest libgtest-dev libgmock-dev libbenchmark-dev
   libsqlite3-dev sqlite3
+  # fuzzing: clang with the libFuzzer runtime
+  clang libclang-rt-14-dev
   # packing the skin, signing test packages, fetching sources
   7zip osslsigncode openssl dpkg-dev ca-certificates curl
 )
