@@ -97,6 +97,10 @@ bool ParseImageAttr(const std::wstring& text, ImageAttr* out) {
 bool DecodeImage(const void* data, size_t size, Image* out, bool hasMask, Color mask) {
   if (!data || size == 0 || size > 0x7FFFFFFF) return false;
   int w = 0, h = 0, n = 0;
+  // The size from the header first, before the decoder allocates for it.
+  if (!stbi_info_from_memory(static_cast<const stbi_uc*>(data), static_cast<int>(size), &w, &h, &n) || w <= 0 ||
+      h <= 0 || static_cast<size_t>(w) * static_cast<size_t>(h) > kMaxImagePixels)
+    return false;
   unsigned char* rgba =
       stbi_load_from_memory(static_cast<const stbi_uc*>(data), static_cast<int>(size), &w, &h, &n, 4);
   if (!rgba) return false;
