@@ -116,6 +116,10 @@ with tempfile.TemporaryDirectory() as tmp:
     open(os.path.join(src, "res", "empty.txt"), "wb").close()
     with open(os.path.join(src, "名字.txt"), "wb") as f:
         f.write("内容".encode())
+    # Fixed times, so that the archives come out the same on every run.
+    for folder, dirs, files in os.walk(src):
+        for n in dirs + files:
+            os.utime(os.path.join(folder, n), (1700000000, 1700000000))
     for name, switches in [("lzma2-solid", ["-m0=lzma2", "-ms=on"]), ("lzma-files", ["-m0=lzma", "-ms=off"]),
                            ("copy", ["-m0=copy"]), ("bcj-lzma", ["-mf=BCJ", "-m0=lzma"]),
                            ("delta", ["-m0=delta:4", "-m1=lzma2"]), ("header-plain", ["-m0=lzma2", "-mhc=off"])]:
@@ -162,7 +166,7 @@ put("staging", "deep", "{" + '"a":' * 1 + "[" * 100 + "]" * 100 + "}\n")
 
 # --- collector bodies -----------------------------------------------------------------------
 batch = b'[{"type":"track","event":"Start","distinct_id":"d1","properties":{}},{"type":"profile_set","distinct_id":"d2"}]'
-body = "data_list=" + urllib.parse.quote(base64.b64encode(gzip.compress(batch)).decode(), safe="") + "&gzip=1"
+body = "data_list=" + urllib.parse.quote(base64.b64encode(gzip.compress(batch, mtime=0)).decode(), safe="") + "&gzip=1"
 put("collector_body", "sdk-body", b"\x00" + body.encode())
 put("collector_body", "plain-body", b"\x00data_list=" + base64.b64encode(batch) + b"&x=y")
 put("collector_body", "encode-first", b"\x01" + b'{"type":"track","distinct_id":"a"}\n{"type":"profile_set","distinct_id":"b"}')
@@ -172,3 +176,8 @@ put("collector_body", "bad", b"\x00gzip=1&data_list=%4")
 put("sequence_frame", "round", "sequencebkimage=res\\mainWnd\\installBtnAnimate\\%.3d.png\nsequencecount=5\nautostart=true\nsequenceround=true\nsequencespan=20")
 put("sequence_frame", "label", "sequencebkimage=f%%%05x.png\nsequencecount=2\nsequenceloop=false\nsequenceround=false")
 put("sequence_frame", "bad-pattern", "sequencebkimage=%s%d\nsequencecount=4294967295")
+
+# --- the registry record and the folder box: flags, then NUL-separated fields ------------
+put("previous_install", "recorded", b"\x07C:\\Program Files\\DIDUDOvevav\x00\x00D:\\Apps\\New\x00.")
+put("previous_install", "uninstaller", b"\x18C:\\Old\x00C:\\Old\\uninst.ep\x00C:\\Old\\\x00false")
+put("previous_install", "long", b"\x21" + b"\x00" * 2 + b"C:\\" + b"a\\" * 140)
