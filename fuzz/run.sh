@@ -55,23 +55,19 @@ cmd_run() {
 
 cmd_merge() {
   local t
+  mkdir -p "$tree/logs"
   for t in $(targets); do
     local work=$tree/corpus/$t keep=$top/fuzz/corpus/$t merged=$tree/merged/$t
-    rm -rf "$merged"; mkdir -p "$merged"
-    # Seeds and findings stay as they are; the rest is the minimal set that covers the
-    # same features.
+    rm -rf "$merged"; mkdir -p "$merged" "$work"
+    # Seeds and findings stay as they are: they start the merged set, and only inputs
+    # that add coverage to them join it, named by their hash.
+    find "$keep" -maxdepth 1 -type f \( -name 'seed-*' -o -name 'crash-*' -o -name 'oom-*' -o -name 'timeout-*' \) \
+      -exec cp {} "$merged/" \;
     "$tree/fuzz/fuzz_$t" -merge=1 -timeout=10 -rss_limit_mb=2048 "$merged" "$keep" "$work" \
       >"$tree/logs/$t.merge.log" 2>&1
-    find "$keep" -maxdepth 1 -type f ! -name 'seed-*' ! -name 'crash-*' ! -name 'timeout-*' ! -name 'oom-*' -delete
-    for f in "$merged"/*; do
-      [ -f "$f" ] || continue
-      local sum; sum=$(sha1sum "$f" | cut -c1-40)
-      # Already kept as a seed or a finding?
-      if ! cmp -s "$f" <(cat /dev/null) && ! find "$keep" -maxdepth 1 -type f -exec cmp -s "$f" {} \; -print | grep -q .; then
-        cp "$f" "$keep/$sum"
-      fi
-    done
-    printf '%-18s %5d files %6s\n' "$t" "$(find "$keep" -type f | wc -l)" "$(du -sh "$keep" | cut -f1)"
+    find "$keep" -maxdepth 1 -type f -regextype posix-extended -regex '.*/[0-9a-f]{40}' -delete
+    find "$merged" -maxdepth 1 -type f -regextype posix-extended -regex '.*/[0-9a-f]{40}' -exec cp {} "$keep/" \;
+    printf '%-18s %5d files %6s\n' "$t" "$(find "$keep" -type f | wc -l)" "$(du -sh --apparent-size "$keep" | cut -f1)"
   done
 }
 

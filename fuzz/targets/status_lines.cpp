@@ -4,6 +4,7 @@
 // runners. The first input byte picks where the chunks are cut.
 #include "fuzz_support.h"
 
+#include "base/log.h"
 #include "base/text.h"
 #include "install/installer.h"
 #include "install/uninstaller.h"
@@ -27,6 +28,12 @@ void CheckEvent(int code, double, const wchar_t* text) {
 }
 
 }  // namespace
+
+// The runner logs the paths it is told; the lines are formatted but not written out.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  Utils::SetLogSink([](const wchar_t*) {});
+  return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
