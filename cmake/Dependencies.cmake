@@ -12,6 +12,14 @@ if(ZV_WIN32)
   list(APPEND CMAKE_PREFIX_PATH "${ZV_DEPS}/i686-w64-mingw32")
 endif()
 
+if(ZV_WIN32)
+  # zlib's archive, not its import library: Windows has no zlib1.dll. Plain variables,
+  # so that a tree configured before keeps no cached import library. libcurl's exported
+  # link interface names ZLIB::ZLIB and gets the same archive.
+  find_library(ZV_ZLIB_STATIC NAMES libz.a REQUIRED)
+  set(ZLIB_LIBRARY ${ZV_ZLIB_STATIC})
+  set(ZLIB_LIBRARY_RELEASE ${ZV_ZLIB_STATIC})
+endif()
 find_package(ZLIB REQUIRED)
 find_package(CURL REQUIRED)
 if(ZV_WIN32 AND TARGET CURL::libcurl)

@@ -8,7 +8,9 @@ zv_wine_env() {
   export WINEPREFIX=${ZV_WINEPREFIX:-$1/wineprefix}
   export WINEARCH=win32
   export WINEDEBUG=-all
-  # No Mono or Gecko install prompts: this machine is offline.
+  # No Mono or Gecko install prompts: this machine is offline. zlib1.dll, which Windows
+  # lacks, cannot be switched off here: Wine's own user32.dll imports it. Instead
+  # cmake/wine-test.sh refuses programs that import it or any other DLL Windows lacks.
   export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 }
 

@@ -40,8 +40,9 @@ struct Instance {
   std::string serverUrl;
   std::string stagingFile;
 
-  std::mutex flushMutex;  // serialises flushes; guards stagingRead
+  std::mutex flushMutex;  // serialises flushes; guards stagingRead and encoder
   bool stagingRead = false;
+  GzipEncoder encoder;
   std::atomic<bool> closing{false};
 
   void Enqueue(RecordInput input, bool useCurrentId) {
@@ -78,7 +79,7 @@ struct Instance {
     std::vector<std::string> batch = queue.TakeFront(kBatchSize);
     if (batch.empty()) return true;
     std::string body, error;
-    if (!EncodeBatchBody(batch, body, error)) {
+    if (!EncodeBatchBody(batch, encoder, body, error)) {
       ReportError(error);
       queue.PutBack(std::move(batch));
       return false;

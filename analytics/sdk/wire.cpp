@@ -18,40 +18,32 @@ std::string JoinBatch(const std::vector<std::string>& records) {
   return out;
 }
 
-namespace {
+struct GzipEncoder::State {
+  z_stream stream{};
+  bool ready = false;
 
-// One deflate state per thread, reset between batches: setting one up allocates and
-// clears about 270 KB, which costs as much as compressing a small batch.
-class Deflater {
- public:
-  ~Deflater() {
-    if (m_ready) deflateEnd(&m_stream);
-  }
   z_stream* Start() {
-    if (m_ready) {
-      if (deflateReset(&m_stream) == Z_OK) return &m_stream;
+    if (ready) {
+      if (deflateReset(&stream) == Z_OK) return &stream;
       Drop();
     }
-    m_stream = z_stream{};
-    if (deflateInit2(&m_stream, 9, Z_DEFLATED, 31, 8, Z_DEFAULT_STRATEGY) != Z_OK) return nullptr;
-    m_ready = true;
-    return &m_stream;
+    stream = z_stream{};
+    if (deflateInit2(&stream, 9, Z_DEFLATED, 31, 8, Z_DEFAULT_STRATEGY) != Z_OK) return nullptr;
+    ready = true;
+    return &stream;
   }
   void Drop() {
-    if (m_ready) deflateEnd(&m_stream);
-    m_ready = false;
+    if (ready) deflateEnd(&stream);
+    ready = false;
   }
-
- private:
-  z_stream m_stream{};
-  bool m_ready = false;
 };
 
-}  // namespace
+GzipEncoder::GzipEncoder() : m_State(std::make_unique<State>()) {}
 
-bool GzipCompress(const std::string& data, std::string& out, std::string& error) {
-  static thread_local Deflater deflater;
-  z_stream* stream = deflater.Start();
+GzipEncoder::~GzipEncoder() { m_State->Drop(); }
+
+bool GzipEncoder::Compress(const std::string& data, std::string& out, std::string& error) {
+  z_stream* stream = m_State->Start();
   if (!stream) {
     error = "deflateInit2 failed while compressing.";
     return false;
@@ -66,12 +58,17 @@ bool GzipCompress(const std::string& data, std::string& out, std::string& error)
   if (result != Z_STREAM_END) {
     error = "Exception during zlib compression: (" + std::to_string(result) + ") ";
     if (stream->msg) error += stream->msg;
-    deflater.Drop();
+    m_State->Drop();
     out.clear();
     return false;
   }
   out.resize(produced);
   return true;
+}
+
+bool GzipCompress(const std::string& data, std::string& out, std::string& error) {
+  GzipEncoder encoder;
+  return encoder.Compress(data, out, error);
 }
 
 std::string Base64Encode(const std::string& bytes) {
@@ -106,8 +103,14 @@ std::string Base64Encode(const std::string& bytes) {
 
 bool EncodeBatchBody(const std::vector<std::string>& records, std::string& body,
                      std::string& error) {
+  GzipEncoder encoder;
+  return EncodeBatchBody(records, encoder, body, error);
+}
+
+bool EncodeBatchBody(const std::vector<std::string>& records, GzipEncoder& encoder,
+                     std::string& body, std::string& error) {
   std::string compressed;
-  if (!GzipCompress(JoinBatch(records), compressed, error)) return false;
+  if (!encoder.Compress(JoinBatch(records), compressed, error)) return false;
   // Base64 and percent-encoding in one pass: of the Base64 alphabet only "+", "/" and the
   // "=" padding change.
   static const char kAlphabet[] =

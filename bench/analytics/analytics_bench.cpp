@@ -98,6 +98,8 @@ int main(int argc, char** argv) {
   // The batch JSON both sides compress (the record number and time are fixed so that
   // every round encodes the same bytes).
   std::vector<std::string> batchJson;
+  // One deflate state for every batch, as an SDK instance keeps it.
+  collect_sdk::GzipEncoder encoder;
   double bestSdk = 1e9, bestZlib = 1e9;
   size_t bodyBytes = 0, gzipBytes = 0;
   for (int round = 0; round < rounds; ++round) {
@@ -125,7 +127,7 @@ int main(int argc, char** argv) {
     size_t bytes = 0;
     for (const std::vector<std::string>& batch : batches) {
       std::string body, error;
-      if (!collect_sdk::EncodeBatchBody(batch, body, error)) return 1;
+      if (!collect_sdk::EncodeBatchBody(batch, encoder, body, error)) return 1;
       bytes += body.size();
     }
     bestSdk = std::min(bestSdk, Seconds(Clock::now() - start));

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <map>
 #include <mutex>
 #include <thread>
 
@@ -77,12 +78,14 @@ void ApplyQuery(const httplib::Request& req, Faults& f) {
   if (req.has_param("stall_close")) f.closeAfterStall = req.get_param_value("stall_close") == "1";
   if (number("status")) f.status = int(std::min<uint64_t>(v, 999));
   if (req.has_param("ignore_range")) f.ignoreRange = req.get_param_value("ignore_range") == "1";
-  if (req.has_param("framing")) {
-    const std::string framing = req.get_param_value("framing");
-    f.framing = framing == "close"     ? Framing::CloseDelimited
-                : framing == "chunked" ? Framing::Chunked
-                                       : Framing::ContentLength;
-  }
+  auto framing = [&](const char* key) {
+    const std::string value = req.get_param_value(key);
+    return value == "close"     ? Framing::CloseDelimited
+           : value == "chunked" ? Framing::Chunked
+                                : Framing::ContentLength;
+  };
+  if (req.has_param("framing")) f.framing = framing("framing");
+  if (req.has_param("range_framing")) f.rangeFraming = framing("range_framing");
   if (number("rate")) f.rateBytesPerSecond = v;
   if (number("head_delay_ms")) f.headDelayMs = int(std::min<uint64_t>(v, 600000));
   if (req.has_param("wrong_digest")) f.wrongDigest = req.get_param_value("wrong_digest") == "1";
@@ -99,10 +102,6 @@ const char* kHelpPage =
     "<body><h1>ZelvanPDF编辑器 安装帮助</h1>\n"
     "<p>This is the help page of the development server.</p></body></html>\n";
 
-// The request record of the request being handled on this thread (each server thread
-// handles one request at a time, from routing to the log callback).
-thread_local std::shared_ptr<RequestRecord> t_Record;
-
 }  // namespace
 
 struct Server::State {
@@ -114,6 +113,10 @@ struct Server::State {
   std::map<std::string, Package> packages;
   std::string selected;
   std::vector<std::shared_ptr<RequestRecord>> log;
+  // The record of the request each server thread is handling (one at a time, from routing
+  // to the log callback). Not a thread_local: mingw-w64 frees those before it runs their
+  // destructors, so a server thread's end would release a shared_ptr read from freed memory.
+  std::map<std::thread::id, std::shared_ptr<RequestRecord>> handling;
 
   std::mutex stopMutex;
   std::condition_variable stopSignal;
@@ -134,9 +137,9 @@ struct Server::State {
   }
 
   void CountSent(size_t n) {
-    if (!t_Record) return;
     std::lock_guard<std::mutex> lock(mutex);
-    t_Record->bytesSent += n;
+    const auto it = handling.find(std::this_thread::get_id());
+    if (it != handling.end()) it->second->bytesSent += n;
   }
 
   std::string Origin() const { return "http://127.0.0.1:" + std::to_string(port); }
@@ -258,7 +261,8 @@ void Server::State::HandlePackage(const httplib::Request& req, httplib::Response
     res.set_header("Content-Range", "bytes " + std::to_string(first) + "-" +
                                         std::to_string(last) + "/" + std::to_string(size));
   }
-  if (length == 0 && f.framing == Framing::ContentLength) {
+  const Framing framing = res.status == 206 && f.rangeFraming ? *f.rangeFraming : f.framing;
+  if (length == 0 && framing == Framing::ContentLength) {
     res.set_content("", "application/octet-stream");
     return;
   }
@@ -282,7 +286,6 @@ void Server::State::HandlePackage(const httplib::Request& req, httplib::Response
     std::vector<char> buffer;
   };
   auto progress = std::make_shared<Progress>();
-  const Framing framing = f.framing;
   auto bytes = pkg.bytes;
   // Sends the next piece; false ends the response by closing the connection.
   auto sendSome = [this, f, offset, length, bytes, file, progress, framing](
@@ -372,17 +375,19 @@ Server::Server() : m_State(std::make_shared<State>()) {
         continue;  // added by the library, not sent by the client
       record->headers.emplace(h.first, h.second);
     }
-    {
-      std::lock_guard<std::mutex> lock(s->mutex);
-      s->log.push_back(record);
-    }
-    t_Record = record;
+    std::lock_guard<std::mutex> lock(s->mutex);
+    s->log.push_back(record);
+    s->handling[std::this_thread::get_id()] = record;
     return httplib::Server::HandlerResponse::Unhandled;
   });
   http.set_logger([s](const httplib::Request& req, const httplib::Response& res) {
-    std::shared_ptr<RequestRecord> record = std::move(t_Record);
-    t_Record.reset();
     std::lock_guard<std::mutex> lock(s->mutex);
+    std::shared_ptr<RequestRecord> record;
+    const auto it = s->handling.find(std::this_thread::get_id());
+    if (it != s->handling.end()) {
+      record = std::move(it->second);
+      s->handling.erase(it);
+    }
     if (!record) {  // refused before routing (a malformed request line or range)
       record = std::make_shared<RequestRecord>();
       record->method = req.method;

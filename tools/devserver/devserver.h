@@ -26,6 +26,8 @@
 //   ignore_range=1     send the whole body with 200 whatever the Range header says
 //   framing=F          "length" (default), "close" (no Content-Length, the end of the
 //                      body is the closed connection) or "chunked"
+//   range_framing=F    the framing of range answers (206) alone, as for framing; HEAD
+//                      and whole answers keep theirs (a server that gives ranges no length)
 //   rate=B             send at most B body bytes per second on this connection
 //   head_delay_ms=S    wait S milliseconds before answering a HEAD request
 // On a /redirect address:
@@ -46,6 +48,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -70,6 +73,7 @@ struct Faults {
   int faultyRequests = 0;
   bool ignoreRange = false;
   Framing framing = Framing::ContentLength;
+  std::optional<Framing> rangeFraming;  // unset: range answers follow `framing`
   uint64_t rateBytesPerSecond = 0;  // 0: no limit
   int headDelayMs = 0;
   // Redirect faults, used when this package is the selected one.

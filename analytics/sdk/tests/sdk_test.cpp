@@ -6,6 +6,9 @@
 #include <cstdio>
 
 #include <ctime>
+#include <cstdlib>
+#include <cstring>
+#include <thread>
 
 #include "analytics/sdk/collect_sdk.h"
 #include "analytics/sdk/record.h"
@@ -436,6 +439,45 @@ TEST(Wire, BodyIsGzipOfTheBatch) {
   std::string body;
   ASSERT_TRUE(EncodeBatchBody(records, body, error));
   EXPECT_EQ(body, "data_list=" + Utils::PercentEncode(Base64Encode(gz)) + "&gzip=1");
+}
+
+// Blocks taken while a thread ends, each filled with text, freed by the test.
+std::vector<void*> g_scribbled;
+
+// A thread_local made after the SDK's work on a thread: its destructor runs before any
+// the SDK registered there. With mingw-w64's emulated thread storage the thread's
+// thread_local objects are already freed at that point, so this takes that memory back
+// and writes text over it, as another thread's allocation would.
+struct ReuseFreedThreadStorage {
+  void Arm() {}
+  ~ReuseFreedThreadStorage() {
+    static const char kText[] = "application/x-www-form-urlencoded";
+    for (int round = 0; round < 4; ++round) {
+      for (size_t size = 8; size <= 2048; size += 8) {
+        char* block = static_cast<char*>(std::malloc(size));
+        if (!block) continue;
+        for (size_t i = 0; i < size; ++i) block[i] = kText[i % (sizeof kText - 1)];
+        g_scribbled.push_back(block);
+      }
+    }
+  }
+};
+
+// A thread that flushed (and so compressed a batch) ends as soon as its memory is someone
+// else's: nothing the SDK leaves on the thread may use it on the way out.
+TEST(Sdk, AThreadThatFlushedEndsWithItsFreedMemoryReused) {
+  ASSERT_TRUE(Sdk::Init("", "http://127.0.0.1:9/sa", "d", false));
+  for (int i = 0; i < 3; ++i) {
+    Sdk::Track("Ev" + std::to_string(i));
+    std::thread([] {
+      EXPECT_FALSE(Sdk::Flush());  // nothing listens there; the batch was encoded first
+      static thread_local ReuseFreedThreadStorage reuse;
+      reuse.Arm();
+    }).join();
+  }
+  Sdk::Close();
+  for (void* block : g_scribbled) std::free(block);
+  g_scribbled.clear();
 }
 
 TEST(Sdk, NothingHappensWithoutAnInstance) {

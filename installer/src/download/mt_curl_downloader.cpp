@@ -194,16 +194,24 @@ int CMTCurlDownloader::downloadExe(CMTCurlDownloader* self, DownloadPartNode* pa
   if (rc != 0) return rc;
 
   int result = curl_easy_perform(curl);
+  curl_easy_reset(curl);
+  if (part->startPos > part->endPos) {
+    // Every byte of the range is written: how the transfer ended after that (a server
+    // that ignores ranges goes on past the end and is cut off, 23) does not matter, and
+    // another attempt could only ask for an empty range. The range is complete once its
+    // buffered tail reached the disk.
+    result = std::fclose(part->fp) == 0 ? CURLE_OK : CURLE_WRITE_ERROR;
+    part->fp = nullptr;
+  } else if (result == CURLE_OK) {
+    // A body without a length that ends early (the connection closed) looks complete to
+    // libcurl; short of the range's end it is a partial transfer that the next attempt resumes.
+    result = CURLE_PARTIAL_FILE;
+  }
+  // The range's outcome, so that the log and the code the range reports agree.
   if (result != CURLE_OK)
     ZV_LOG(L"error:%d:%hs\r\n", result, curl_easy_strerror(static_cast<CURLcode>(result)));
   else
     ZV_LOG(L"curl_easy_cleanup\r\n");
-  curl_easy_reset(curl);
-  if (result == CURLE_OK) {
-    // The range is complete only once its buffered tail reached the disk.
-    if (std::fclose(part->fp) != 0) result = CURLE_WRITE_ERROR;
-    part->fp = nullptr;
-  }
   part->result = result;
   return result;
 }
@@ -211,7 +219,8 @@ int CMTCurlDownloader::downloadExe(CMTCurlDownloader* self, DownloadPartNode* pa
 void CMTCurlDownloader::downloadThreadFun(CMTCurlDownloader* self, DownloadPartNode* part) {
   int budget = kAttemptBudget;
   int result = downloadExe(self, part);
-  while (result != 0 && budget > 0 && !self->m_Cancel) {
+  // A part file that could not be closed takes no more bytes: no attempt can mend it.
+  while (result != 0 && budget > 0 && !self->m_Cancel && part->fp) {
     budget -= result == CURLE_PARTIAL_FILE ? 1 : 2;
     ZV_LOG(L"CurlDownLoader Code=%d\r\n", result);
     self->m_Timing.wait(kRetryWaitMs, self->m_Cancel);

@@ -6,6 +6,8 @@
 // ranges, launch), one thread per range still to fetch, and one waiting thread that
 // joins the range threads, joins the part files and sends the run's last event.
 // Progress comes from whichever range thread reaches the once-a-second point.
+// A range is done when all its bytes are written; one that ends short without an error
+// (a body without a length, cut off) is partial (18) and the next attempt resumes it.
 // The range and waiting threads are owned (joined), not detached, so that nothing
 // outlives the object: the destructor sets the cancel flag (transfers abort at their
 // next progress point, retry waits end early, no further events are sent) and waits

@@ -267,6 +267,23 @@ TEST_F(DevServerTest, BodiesWithoutContentLength) {
     ASSERT_TRUE(head);
     EXPECT_FALSE(head->has_header("Content-Length"));
   }
+
+  // range_framing: only the range answer goes without a length.
+  httplib::Client fresh("127.0.0.1", server.Port());
+  const std::string path = PkgPath("range_framing=close");
+  auto head = fresh.Head(path.c_str());
+  ASSERT_TRUE(head);
+  EXPECT_EQ(head->get_header_value("Content-Length"), "300000");
+  auto whole = fresh.Get(path.c_str());
+  ASSERT_TRUE(whole);
+  EXPECT_EQ(whole->get_header_value("Content-Length"), "300000");
+  EXPECT_EQ(whole->body, body);
+  auto range = fresh.Get(path.c_str(), {{"Range", "bytes=1000-"}});
+  ASSERT_TRUE(range);
+  EXPECT_EQ(range->status, 206);
+  EXPECT_FALSE(range->has_header("Content-Length"));
+  EXPECT_EQ(range->get_header_value("Content-Range"), "bytes 1000-299999/300000");
+  EXPECT_EQ(range->body, body.substr(1000));
 }
 
 TEST_F(DevServerTest, RateLimitAndSlowHead) {

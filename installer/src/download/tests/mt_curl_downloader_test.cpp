@@ -136,44 +136,89 @@ TEST_F(MTCurlDownloaderTest, DigestMismatchRetriesOnceThenFails) {
 TEST_F(MTCurlDownloaderTest, ServerIgnoringRangesFailsWithWriteErrorAndWritesNoForeignBytes) {
   server.AddPackage("whole.exe", Bytes(25000001, 3));
   int64_t first = -2, second = -2;
+  std::vector<std::string> firstRun;
   Run(server.RedirectUrl() + "?ignore_range=1", 2, [&] {
     first = PartSize(0);
     second = PartSize(1);
+    firstRun = GetRanges();
     server.ClearRequests();
   });
-  // Run 1: range 0 takes its bytes from the whole body, range 1 refuses a body that
-  // starts at byte 0; both fail after seven attempts. Run 2 (after the retry)
-  // fetches only the unfinished range and then fails for good.
+  // Run 1: range 0 takes its bytes from the start of the whole body and is done after
+  // one request; range 1 refuses a body that starts at byte 0 (23) on all seven of its
+  // attempts. Run 2 (after the retry) fetches only range 1 and then fails for good.
   EXPECT_EQ(recorder.Sequence(), "1001 1002 1005 1001 1004");
-  const auto events = recorder.Events();
-  // The run's error is the first failing range's last result: range 0, once full, asks
-  // for an empty range and is refused (22); range 1 ends with the write error (23).
-  for (const auto& e : events) {
-    if (e.code == DL_CODE_RETRY) EXPECT_EQ(e.value, 22.0);
-    if (e.code == DL_CODE_FAIL) EXPECT_EQ(e.value, 23.0);
+  for (const auto& e : recorder.Events()) {
+    if (e.code != DL_CODE_RETRY && e.code != DL_CODE_FAIL) continue;
+    EXPECT_EQ(e.value, 23.0);
+    EXPECT_EQ(e.text, L"LibCurl");
   }
   EXPECT_EQ(first, 12500000);
   EXPECT_EQ(second, 0);
-  EXPECT_EQ(GetRanges(), std::vector<std::string>(7, "bytes=12500000-25000000"));
-  EXPECT_EQ(WaitsOf(400), 18u);  // six between the seven attempts of each range
+  // Each run's requests as a set: the two ranges run side by side in no fixed order.
+  std::vector<std::string> range1(7, "bytes=12500000-25000000");
+  EXPECT_EQ(GetRanges(), range1);
+  range1.insert(range1.begin(), "bytes=0-12499999");
+  EXPECT_EQ(firstRun, range1);
+  EXPECT_EQ(WaitsOf(400), 12u);  // six between the seven attempts of range 1, in each run
   EXPECT_EQ(WaitsOf(100), 3u);   // the gap after each range thread's start
+}
+
+// A range answered without a length whose connection closes early looks complete to
+// libcurl. It is short: partial (18), resumed from its next byte.
+TEST_F(MTCurlDownloaderTest, ShortRangeWithoutLengthIsResumed) {
+  struct Case {
+    const char* name;
+    size_t size;
+    uint64_t closeAfter;  // on every range request
+    std::vector<std::string> ranges;
+  };
+  const Case cases[] = {
+      {"one range", 3 << 20, 1000000,
+       {"bytes=0-3145727", "bytes=1000000-3145727", "bytes=2000000-3145727", "bytes=3000000-3145727"}},
+      {"two ranges", 25000001, 5000000,
+       {"bytes=0-12499999", "bytes=10000000-12499999", "bytes=12500000-25000000", "bytes=17500000-25000000",
+        "bytes=22500000-25000000", "bytes=5000000-12499999"}},
+  };
+  int index = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    recorder.Clear();
+    timing = {};
+    const std::string name = "s" + std::to_string(++index) + ".exe";
+    const std::string body = Bytes(c.size, 30 + index);
+    server.AddPackage(name, body);
+    server.SelectPackage(name);
+    server.ClearRequests();
+    Run(server.RedirectUrl() + "?range_framing=close&close_after=" + std::to_string(c.closeAfter));
+    EXPECT_EQ(recorder.Sequence(), "1001 1002 1003");
+    EXPECT_EQ(recorder.Events().back().value, 0.0);
+    EXPECT_EQ(recorder.Events().back().text, L"LibCurl");
+    EXPECT_EQ(GetRanges(), c.ranges);
+    EXPECT_EQ(WaitsOf(400), c.ranges.size() - CMTCurlDownloader::PlanParts(int64_t(c.size)).size());
+    EXPECT_TRUE(ReadFile(target) == body);
+  }
 }
 
 TEST_F(MTCurlDownloaderTest, PartFilesSurviveARetryOnlyWhenTheRunMadeProgress) {
   struct Case {
     const char* name;
     uint64_t closeAfter;  // for the first run's thirteen attempts
+    devserver::Framing rangeFraming;
     const char* sequence;
     int64_t partAtRetry;  // -1: deleted
   };
   const Case cases[] = {
-      {"no progress: start afresh", 1000, "1001 1005 1001 1002 1003", -1},
-      {"progress: resume", 100000, "1001 1002 1005 1001 1002 1003", 1300000},
+      {"no progress: start afresh", 1000, devserver::Framing::ContentLength, "1001 1005 1001 1002 1003", -1},
+      {"progress: resume", 100000, devserver::Framing::ContentLength, "1001 1002 1005 1001 1002 1003", 1300000},
+      // libcurl sees every attempt end without error; each is short all the same.
+      {"progress, ranges without a length: resume", 100000, devserver::Framing::CloseDelimited,
+       "1001 1002 1005 1001 1002 1003", 1300000},
   };
   int index = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     recorder.Clear();
+    timing = {};
     const std::string name = "k" + std::to_string(++index) + ".exe";
     const std::string body = Bytes(4 << 20, 10 + index);
     server.AddPackage(name, body);
@@ -181,6 +226,7 @@ TEST_F(MTCurlDownloaderTest, PartFilesSurviveARetryOnlyWhenTheRunMadeProgress) {
     devserver::Faults faults;
     faults.closeAfterBytes = c.closeAfter;
     faults.faultyRequests = 13;
+    faults.rangeFraming = c.rangeFraming;
     server.SetFaults(name, faults);
     server.ClearRequests();
     int64_t partAtRetry = -2;
@@ -189,8 +235,12 @@ TEST_F(MTCurlDownloaderTest, PartFilesSurviveARetryOnlyWhenTheRunMadeProgress) {
       server.ClearRequests();
     });
     EXPECT_EQ(recorder.Sequence(), c.sequence);
-    for (const auto& e : recorder.Events())
-      if (e.code == DL_CODE_RETRY) EXPECT_EQ(e.value, 18.0);
+    for (const auto& e : recorder.Events()) {
+      if (e.code != DL_CODE_RETRY) continue;
+      EXPECT_EQ(e.value, 18.0);
+      EXPECT_EQ(e.text, L"LibCurl");
+    }
+    EXPECT_EQ(WaitsOf(400), 12u);  // between the first run's thirteen attempts
     EXPECT_EQ(partAtRetry, c.partAtRetry);
     const std::string resumeFrom = std::to_string(c.partAtRetry < 0 ? 0 : c.partAtRetry);
     EXPECT_EQ(GetRanges(), std::vector<std::string>{"bytes=" + resumeFrom + "-4194303"});

@@ -1,0 +1,77 @@
+# The programs we ship must start on a bare Windows 7: their import tables may name only
+# DLLs that Windows provides (scripts/check-imports.sh holds the list). Wine supplies
+# DLLs that Windows lacks, so a green run under Wine alone proves nothing about this.
+#
+# zv_shipped_program(<target> [FILE <path>])
+#   Marks a program that we ship or hand to users. FILE names the file handed out when it
+#   is not the target's own output (a signed copy).
+
+function(zv_shipped_program target)
+  cmake_parse_arguments(S "" "FILE" "" ${ARGN})
+  if(NOT S_FILE)
+    set(S_FILE "$<TARGET_FILE:${target}>")
+  endif()
+  set_property(GLOBAL APPEND PROPERTY ZV_SHIPPED_PROGRAMS "${S_FILE}")
+  set_property(GLOBAL APPEND PROPERTY ZV_SHIPPED_TARGETS ${target})
+endfunction()
+
+# Every executable target defined in <dir> and the folders below it.
+function(zv_collect_executables dir out)
+  set(found)
+  get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+  foreach(t IN LISTS targets)
+    get_target_property(type ${t} TYPE)
+    if(type STREQUAL "EXECUTABLE")
+      list(APPEND found ${t})
+    endif()
+  endforeach()
+  get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+  foreach(sub IN LISTS subdirs)
+    zv_collect_executables(${sub} below)
+    list(APPEND found ${below})
+  endforeach()
+  set(${out} ${found} PARENT_SCOPE)
+endfunction()
+
+# Called once, after every folder has been added.
+function(zv_add_import_tests)
+  if(NOT ZV_WIN32)
+    return()
+  endif()
+  set(check ${CMAKE_SOURCE_DIR}/scripts/check-imports.sh)
+  set(env "OBJDUMP=${CMAKE_OBJDUMP}")
+
+  get_property(shipped GLOBAL PROPERTY ZV_SHIPPED_PROGRAMS)
+  get_property(shipped_targets GLOBAL PROPERTY ZV_SHIPPED_TARGETS)
+  if(NOT shipped)
+    message(FATAL_ERROR "No program is marked with zv_shipped_program()")
+  endif()
+  add_test(NAME shipped_imports COMMAND bash ${check} ${shipped})
+  set_tests_properties(shipped_imports PROPERTIES ENVIRONMENT "${env}")
+
+  # Test programs and benchmarks are not shipped, but one that imports zlib1.dll runs
+  # under Wine only, and hides the fault the shipped programs would have.
+  zv_collect_executables(${CMAKE_SOURCE_DIR} all)
+  set(others)
+  foreach(t IN LISTS all)
+    if(NOT t IN_LIST shipped_targets AND NOT t STREQUAL zv_zlib_dll_probe)
+      list(APPEND others "$<TARGET_FILE:${t}>")
+    endif()
+  endforeach()
+  add_test(NAME program_imports COMMAND bash ${check} ${others})
+  set_tests_properties(program_imports PROPERTIES ENVIRONMENT "${env}")
+
+  # The check itself must see a program linked against zlib's import library.
+  add_test(NAME imports_check_rejects_zlib_dll COMMAND bash ${check} $<TARGET_FILE:zv_zlib_dll_probe>)
+  set_tests_properties(imports_check_rejects_zlib_dll PROPERTIES ENVIRONMENT "${env}"
+    PASS_REGULAR_EXPRESSION "zv-zlib-dll-probe\\.exe: imports zlib1\\.dll, which Windows does not provide")
+endfunction()
+
+if(ZV_WIN32)
+  # A program linked the way the build once linked zlib: against its import library.
+  find_library(ZV_ZLIB_IMPORT_LIB NAMES libz.dll.a REQUIRED)
+  add_executable(zv_zlib_dll_probe ${CMAKE_CURRENT_LIST_DIR}/zlib-dll-probe.c)
+  set_target_properties(zv_zlib_dll_probe PROPERTIES OUTPUT_NAME zv-zlib-dll-probe)
+  target_include_directories(zv_zlib_dll_probe PRIVATE ${ZLIB_INCLUDE_DIRS})
+  target_link_libraries(zv_zlib_dll_probe PRIVATE ${ZV_ZLIB_IMPORT_LIB})
+endif()

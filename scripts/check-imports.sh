@@ -1,0 +1,62 @@
+#!/usr/bin/env bash
+# check-imports.sh <program.exe>...
+# Fails when a Win32 program imports a DLL that a bare Windows 7 (or later) does not
+# have. Such a program runs under Wine, which ships many DLLs of its own (zlib1.dll,
+# ucrtbase.dll, the Visual C++ runtimes, d3dx9_*.dll, ...), and refuses to start on
+# Windows. Used by the import-table tests and by cmake/wine-test.sh before every test
+# program runs.
+# OBJDUMP names the objdump to use (default i686-w64-mingw32-objdump).
+set -u
+objdump=${OBJDUMP:-i686-w64-mingw32-objdump}
+
+# The DLLs our programs may import, and why each one is there. Every entry is part of
+# Windows 7 and later; anything else would have to be installed beside the program.
+allowed=(
+  kernel32.dll  # processes, files, threads, the loader: every program
+  msvcrt.dll    # the C runtime that mingw-w64 links every program against
+  user32.dll    # windows, messages, message boxes
+  gdi32.dll     # painting the skin's windows, fonts
+  msimg32.dll   # AlphaBlend for the skin's translucent images
+  advapi32.dll  # registry, token membership, the random source of the CRT and libcurl
+  shell32.dll   # known folders, ShellExecuteW, the command line as arguments
+  shlwapi.dll   # path tests and SHDeleteKeyW of the installation code
+  ole32.dll     # COM: GUIDs, the network list manager, the URL download service
+  urlmon.dll    # URLDownloadToFileW, the system's URL download service
+  wintrust.dll  # WinVerifyTrust, the package's code signature check
+  netapi32.dll  # NetUserGetInfo: whether the console user is an administrator
+  wtsapi32.dll  # WTSQuerySessionInformationW: the console session's user name
+  ws2_32.dll    # sockets: libcurl and the test servers
+  crypt32.dll   # certificate stores for Schannel, Windows' TLS under libcurl
+  bcrypt.dll    # libcurl's random numbers and hashes (CNG, Windows Vista and later)
+)
+
+is_allowed() {
+  local dll=$1 a
+  for a in "${allowed[@]}"; do [ "$a" = "$dll" ] && return 0; done
+  return 1
+}
+
+[ $# -gt 0 ] || { echo "usage: check-imports.sh <program.exe>..." >&2; exit 2; }
+rc=0
+for prog in "$@"; do
+  if ! out=$("$objdump" -p "$prog" 2>&1); then
+    echo "$prog: cannot read the import table: $out"
+    rc=1
+    continue
+  fi
+  mapfile -t dlls < <(printf '%s\n' "$out" | sed -n 's/^[[:space:]]*DLL Name: //p' | tr -d '\r' | tr 'A-Z' 'a-z')
+  # Every Win32 program imports kernel32.dll: no names at all means objdump's output
+  # was not understood, which must not pass as "nothing foreign".
+  if [ "${#dlls[@]}" -eq 0 ]; then
+    echo "$prog: no imported DLLs found"
+    rc=1
+    continue
+  fi
+  for dll in "${dlls[@]}"; do
+    if ! is_allowed "$dll"; then
+      echo "$prog: imports $dll, which Windows does not provide"
+      rc=1
+    fi
+  done
+done
+exit $rc
