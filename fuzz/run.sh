@@ -16,14 +16,20 @@ targets() {
   sed -n 's/^zv_fuzz_target(\([a-z0-9_]*\).*/\1/p' "$top/fuzz/CMakeLists.txt"
 }
 
+# The SDK writes a line to standard error for every record it refuses, which is most of
+# what that target tries; closing the target's standard error keeps the log to
+# libFuzzer's own lines and the sanitizers' reports (both still get through).
+quiet_targets=" sdk_record "
+
 run_one() {  # target seconds
   local t=$1 seconds=$2
-  local work=$tree/corpus/$t findings=$tree/findings/$t
+  local work=$tree/corpus/$t findings=$tree/findings/$t quiet=()
   mkdir -p "$work" "$findings" "$tree/logs"
+  [[ "$quiet_targets" == *" $t "* ]] && quiet=(-close_fd_mask=2)
   # The corpus holds the found inputs too: each is fuzzed on, not only replayed.
   "$tree/fuzz/fuzz_$t" "$work" "$top/fuzz/corpus/$t" \
     -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=65536 \
-    -print_final_stats=1 -artifact_prefix="$findings/" >"$tree/logs/$t.log" 2>&1 || true
+    -print_final_stats=1 -artifact_prefix="$findings/" "${quiet[@]}" >"$tree/logs/$t.log" 2>&1 || true
 }
 
 summary() {  # target -> "executions cov/ft findings"
@@ -41,7 +47,7 @@ cmd_run() {
   mkdir -p "$tree/logs"
   touch "$tree/logs/.started"
   export -f run_one
-  export tree top
+  export tree top quiet_targets
   targets | xargs -P "$parallel" -I{} bash -c 'run_one "$1" "$2"' _ {} "$seconds"
   local rc=0
   printf '%-18s %14s %14s %8s\n' target executions "cov/ft" crashes
