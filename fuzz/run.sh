@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs the fuzz targets of the clang tree.
-#   fuzz/run.sh run [seconds per target]   every target for that long (default 60), at
-#                                          most FUZZ_PARALLEL (4) at once, then a table
+#   fuzz/run.sh run [seconds [target...]]  every target (or the ones named) for that
+#                                          long (default 60 s), at most FUZZ_PARALLEL (4)
+#                                          at once, then a table
 #   fuzz/run.sh merge                      minimises each working corpus into the
 #                                          committed one (fuzz/corpus/<target>)
 # Each target fuzzes a working corpus in build/fuzz/corpus/<target>, seeded from the
@@ -44,17 +45,28 @@ summary() {  # target -> "executions cov/ft findings"
 
 cmd_run() {
   local seconds=${1:-60}
+  shift || true
+  local chosen
+  if [ $# -gt 0 ]; then
+    local t
+    for t in "$@"; do
+      targets | grep -qx "$t" || { echo "no fuzz target $t" >&2; return 2; }
+    done
+    chosen=$(printf '%s\n' "$@")
+  else
+    chosen=$(targets)
+  fi
   mkdir -p "$tree/logs"
   touch "$tree/logs/.started"
   export -f run_one
   export tree top quiet_targets
-  targets | xargs -P "$parallel" -I{} bash -c 'run_one "$1" "$2"' _ {} "$seconds"
+  printf '%s\n' "$chosen" | xargs -P "$parallel" -I{} bash -c 'run_one "$1" "$2"' _ {} "$seconds"
   local rc=0
   printf '%-18s %14s %14s %8s\n' target executions "cov/ft" crashes
   while read -r t execs covft found; do
     printf '%-18s %14s %14s %8s\n' "$t" "$execs" "$covft" "$found"
     [ "$found" -eq 0 ] || rc=1
-  done < <(targets | while read -r t; do summary "$t"; done)
+  done < <(printf '%s\n' "$chosen" | while read -r t; do summary "$t"; done)
   [ $rc -eq 0 ] || echo "findings: build/fuzz/findings/<target>/, logs: build/fuzz/logs/" >&2
   return $rc
 }
@@ -80,5 +92,5 @@ cmd_merge() {
 case "${1:-run}" in
   run) shift || true; cmd_run "$@" ;;
   merge) cmd_merge ;;
-  *) echo "usage: fuzz/run.sh run [seconds] | merge" >&2; exit 2 ;;
+  *) echo "usage: fuzz/run.sh run [seconds [target...]] | merge" >&2; exit 2 ;;
 esac
