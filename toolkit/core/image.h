@@ -49,7 +49,8 @@ constexpr size_t kMaxImagePixels = size_t{1} << 24;
 
 // Decodes PNG (and the other formats of the decoder) into a premultiplied image. With a
 // mask, pixels whose RGB equals the mask's RGB become fully transparent. False for a
-// file that cannot be decoded or is larger than kMaxImagePixels.
+// file that cannot be decoded, is larger than kMaxImagePixels, or is a PNG with a chunk
+// that runs past its end.
 bool DecodeImage(const void* data, size_t size, Image* out, bool hasMask = false, Color mask = 0);
 
 // Loads images through a byte loader (the window's skin source) and keeps them, misses
