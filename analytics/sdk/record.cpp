@@ -89,6 +89,12 @@ bool BuildRecord(const RecordInput& input, const RecordContext& context, std::st
   const ValueNode* time = given.Find(kTimeKey);
   if (!time) time = base.Find(kTimeKey);
   if (time && time->kind() == ValueNode::Kind::DateTime) {
+    // Milliseconds since 1970 must fit the record's 64-bit time.
+    constexpr int64_t kLimit = (INT64_MAX - INT32_MAX) / 1000;
+    if (time->integer() > kLimit || time->integer() < -kLimit) {
+      error = "The property '$time' is out of range.";
+      return false;
+    }
     timeMs = time->integer() * 1000 + time->milliseconds();
   }
   const ValueNode* project = given.Find(kProjectKey);

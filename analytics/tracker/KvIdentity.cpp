@@ -1,6 +1,7 @@
 #include "KvIdentity.h"
 
 #include "kv_system.h"
+#include "analytics/sdk/validation.h"
 #include "base/probes.h"
 #include "base/profile.h"
 #include "base/system.h"
@@ -26,6 +27,14 @@ std::wstring wide(const std::string& utf8) { return Utils::Utf8ToWide(utf8); }
 // Identity values are read into 128-byte buffers.
 std::string readValue(const std::string& file, const char* section, const char* key) {
   return Utils::WideToUtf8(Utils::ReadIniString(wide(section), wide(key), L"", wide(file), 128));
+}
+
+// An id from the file that the SDK would refuse (127 characters can take more than its
+// 255 bytes in UTF-8) counts as absent: kept, it would stop every later run's records.
+std::string readId(const std::string& file, const char* key) {
+  std::string id = readValue(file, "Base", key);
+  if (!collect_sdk::CheckId("Distinct ID", id).empty()) id.clear();
+  return id;
 }
 
 void writeValue(const std::string& file, const char* section, const char* key, const std::string& value) {
@@ -93,10 +102,10 @@ void loadIdentity(KvTrackerContext& context) {
   context.serverUrl.clear();
   const std::string& file = context.configFile;
   if (Utils::FileExists(wide(file))) {
-    context.distinctId = readValue(file, "Base", "DistinctId");
-    context.primaryDistinctId = readValue(file, "Base", "PrimaryDistinctId");
+    context.distinctId = readId(file, "DistinctId");
+    context.primaryDistinctId = readId(file, "PrimaryDistinctId");
     if (context.primaryDistinctId.empty()) context.primaryDistinctId = context.distinctId;
-    context.userId = readValue(file, "Base", "UserId");
+    context.userId = readId(file, "UserId");
     context.userVipLevel = Utils::ReadIniInt(L"Base", L"UserVipLevel", 0, wide(file));
     context.isLogined = readValue(file, "Base", "isLogined") == "OK";
     context.serverUrl = readValue(file, "Base", "URL");

@@ -65,16 +65,24 @@ int ParseInts(const std::wstring& text, int* values, int n) {
 }
 }  // namespace
 
+int ClampCoordinate(long long value) {
+  return static_cast<int>(value < -kMaxCoordinate ? -kMaxCoordinate : value > kMaxCoordinate ? kMaxCoordinate : value);
+}
+
+Rect ClampCoordinates(const Rect& r) {
+  return Rect(ClampCoordinate(r.left), ClampCoordinate(r.top), ClampCoordinate(r.right), ClampCoordinate(r.bottom));
+}
+
 Rect ParseRect(const std::wstring& text) {
   int v[4] = {0, 0, 0, 0};
   ParseInts(text, v, 4);
-  return Rect(v[0], v[1], v[2], v[3]);
+  return ClampCoordinates(Rect(v[0], v[1], v[2], v[3]));
 }
 
 Size ParseSize(const std::wstring& text) {
   int v[2] = {0, 0};
   ParseInts(text, v, 2);
-  return Size{v[0], v[1]};
+  return Size{ClampCoordinate(v[0]), ClampCoordinate(v[1])};
 }
 
 std::wstring ToLowerAscii(const std::wstring& text) {

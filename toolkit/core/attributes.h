@@ -14,9 +14,16 @@ namespace zvui {
 bool ParseColor(const std::wstring& text, Color* out);
 // Decimal integer with optional sign; trailing text is ignored. False when no digit.
 bool ParseInt(const std::wstring& text, int* out);
-// "l,t,r,b": up to four integers separated by single non-digit characters.
+// Layout numbers (sizes, paddings, insets, positions) are held to this magnitude, far
+// beyond any screen, so that the layout's sums of them cannot overflow an int.
+constexpr int kMaxCoordinate = 1 << 24;
+int ClampCoordinate(long long value);
+Rect ClampCoordinates(const Rect& rect);
+
+// "l,t,r,b": up to four integers separated by single non-digit characters, each held
+// to kMaxCoordinate.
 Rect ParseRect(const std::wstring& text);
-// "cx,cy".
+// "cx,cy", held to kMaxCoordinate.
 Size ParseSize(const std::wstring& text);
 // "true" (any case) is true; anything else false.
 bool ParseBool(const std::wstring& text);

@@ -25,7 +25,7 @@ void Container::SetAttribute(const std::wstring& rawName, const std::wstring& va
   if (name == L"inset") {
     SetInset(ParseRect(value));
   } else if (name == L"childpadding") {
-    if (ParseInt(value, &v)) SetChildPadding(v);
+    if (ParseInt(value, &v)) SetChildPadding(ClampCoordinate(v));
   } else {
     Control::SetAttribute(rawName, value);
   }
@@ -161,7 +161,9 @@ void LayoutBox(const std::vector<std::unique_ptr<Control>>& items, const Rect& i
 
   std::vector<Control*> visible;
   std::vector<Size> sizes;
-  int fixedTotal = 0;
+  // Sums over the items in 64 bits: each term is held to kMaxCoordinate, their count
+  // is not.
+  long long fixedTotal = 0;
   int flexible = 0;
   for (auto& item : items) {
     if (!item->IsVisible()) continue;
@@ -180,10 +182,10 @@ void LayoutBox(const std::vector<std::unique_ptr<Control>>& items, const Rect& i
     sizes.push_back(sz);
   }
 
-  int remaining = std::max(0, mainLen - fixedTotal);
+  int remaining = static_cast<int>(std::max(0LL, mainLen - fixedTotal));
   const int share = flexible ? remaining / flexible : 0;
   int flexLeft = flexible;
-  int pos = mainStart;
+  long long pos = mainStart;
   for (size_t i = 0; i < visible.size(); ++i) {
     Control* c = visible[i];
     const Rect& p = c->GetPadding();
@@ -203,8 +205,9 @@ void LayoutBox(const std::vector<std::unique_ptr<Control>>& items, const Rect& i
     cross = Clamp(cross, axis.MinCross(*c), axis.MaxCross(*c));
     if (cross < 0) cross = 0;
     const int crossPos = crossStart + axis.CrossBefore(p);
-    Rect r = axis.vertical ? Rect(crossPos, pos, crossPos + cross, pos + main)
-                           : Rect(pos, crossPos, pos + main, crossPos + cross);
+    const int from = ClampCoordinate(pos), to = ClampCoordinate(pos + main);
+    Rect r = axis.vertical ? Rect(crossPos, from, crossPos + cross, to)
+                           : Rect(from, crossPos, to, crossPos + cross);
     c->SetPos(r);
     pos += main + axis.PadAfter(p) + childPadding;
   }

@@ -29,17 +29,17 @@ void Control::SetAttribute(const std::wstring& rawName, const std::wstring& valu
   } else if (name == L"userdata") {
     m_UserData = value;
   } else if (name == L"width") {
-    if (ParseInt(value, &v)) SetFixedWidth(v);
+    if (ParseInt(value, &v)) SetFixedWidth(ClampCoordinate(v));
   } else if (name == L"height") {
-    if (ParseInt(value, &v)) SetFixedHeight(v);
+    if (ParseInt(value, &v)) SetFixedHeight(ClampCoordinate(v));
   } else if (name == L"minwidth") {
-    if (ParseInt(value, &v)) SetMinWidth(v);
+    if (ParseInt(value, &v)) SetMinWidth(ClampCoordinate(v));
   } else if (name == L"maxwidth") {
-    if (ParseInt(value, &v)) SetMaxWidth(v);
+    if (ParseInt(value, &v)) SetMaxWidth(ClampCoordinate(v));
   } else if (name == L"minheight") {
-    if (ParseInt(value, &v)) SetMinHeight(v);
+    if (ParseInt(value, &v)) SetMinHeight(ClampCoordinate(v));
   } else if (name == L"maxheight") {
-    if (ParseInt(value, &v)) SetMaxHeight(v);
+    if (ParseInt(value, &v)) SetMaxHeight(ClampCoordinate(v));
   } else if (name == L"padding") {
     SetPadding(ParseRect(value));
   } else if (name == L"visible") {
@@ -57,7 +57,7 @@ void Control::SetAttribute(const std::wstring& rawName, const std::wstring& valu
   } else if (name == L"bordercolor") {
     if (ParseColor(value, &c)) SetBorderColor(c);
   } else if (name == L"bordersize") {
-    if (ParseInt(value, &v)) SetBorderSize(v);
+    if (ParseInt(value, &v)) SetBorderSize(ClampCoordinate(v));
   } else if (name == L"borderround") {
     SetBorderRound(ParseSize(value));
   }
@@ -87,7 +87,9 @@ void Control::SetText(const std::wstring& text) {
   Invalidate();
 }
 
-void Control::SetPos(const Rect& rect) {
+void Control::SetPos(const Rect& given) {
+  // Every later sum starts from positions inside the layout range.
+  const Rect rect = ClampCoordinates(given);
   if (m_Pos == rect) return;
   Invalidate();
   m_Pos = rect;

@@ -2,22 +2,11 @@
 
 #include "toolkit/core/attributes.h"
 
-#define STB_IMAGE_IMPLEMENTATION
 #define STBI_NO_STDIO
-#define STBI_ONLY_PNG
-#define STBI_ONLY_JPEG
-#define STBI_ONLY_BMP
-#define STBI_ONLY_GIF
-#if defined(__GNUC__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wunused-function"
-#pragma GCC diagnostic ignored "-Wsign-compare"
-#pragma GCC diagnostic ignored "-Wimplicit-fallthrough"
-#endif
 #include "stb_image.h"
-#if defined(__GNUC__)
-#pragma GCC diagnostic pop
-#endif
+
+#include <cstdint>
+#include <cstring>
 
 namespace zvui {
 
@@ -38,6 +27,24 @@ bool ReadValue(const std::wstring& text, size_t& i, std::wstring* value) {
   if (end == std::wstring::npos) end = text.size();
   *value = text.substr(i, end - i);
   i = end;
+  return true;
+}
+
+// The decoder reserves room for a PNG data chunk from the length the chunk claims, before
+// reading it: a hundred bytes claiming a chunk of a gigabyte would have it reserve two.
+// Every chunk up to IEND must therefore lie inside the file (the decoder fails on one
+// that does not anyway, only after the reservation). Files of other formats pass.
+bool PngChunksFit(const unsigned char* data, size_t size) {
+  static const unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  if (size < 8 || std::memcmp(data, kSignature, 8) != 0) return true;
+  size_t at = 8;
+  while (at + 8 <= size) {
+    const uint32_t length = (uint32_t{data[at]} << 24) | (uint32_t{data[at + 1]} << 16) |
+                            (uint32_t{data[at + 2]} << 8) | data[at + 3];
+    if (length > size - at - 8) return false;
+    if (std::memcmp(data + at + 4, "IEND", 4) == 0) return true;
+    at += size_t{12} + length;  // length, type, data, CRC
+  }
   return true;
 }
 
@@ -96,7 +103,12 @@ bool ParseImageAttr(const std::wstring& text, ImageAttr* out) {
 
 bool DecodeImage(const void* data, size_t size, Image* out, bool hasMask, Color mask) {
   if (!data || size == 0 || size > 0x7FFFFFFF) return false;
+  if (!PngChunksFit(static_cast<const unsigned char*>(data), size)) return false;
   int w = 0, h = 0, n = 0;
+  // The size from the header first, before the decoder allocates for it.
+  if (!stbi_info_from_memory(static_cast<const stbi_uc*>(data), static_cast<int>(size), &w, &h, &n) || w <= 0 ||
+      h <= 0 || static_cast<size_t>(w) * static_cast<size_t>(h) > kMaxImagePixels)
+    return false;
   unsigned char* rgba =
       stbi_load_from_memory(static_cast<const stbi_uc*>(data), static_cast<int>(size), &w, &h, &n, 4);
   if (!rgba) return false;

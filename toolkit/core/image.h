@@ -43,8 +43,14 @@ struct Image {
   std::vector<uint32_t> pixels;    // premultiplied, 0xAARRGGBB in native order (B,G,R,A bytes)
 };
 
+// The largest image decoded, in pixels (64 MiB of BGRA). A few bytes of a damaged file
+// can claim any size: a 32-bit process that tried it would run out of memory.
+constexpr size_t kMaxImagePixels = size_t{1} << 24;
+
 // Decodes PNG (and the other formats of the decoder) into a premultiplied image. With a
-// mask, pixels whose RGB equals the mask's RGB become fully transparent.
+// mask, pixels whose RGB equals the mask's RGB become fully transparent. False for a
+// file that cannot be decoded, is larger than kMaxImagePixels, or is a PNG with a chunk
+// that runs past its end.
 bool DecodeImage(const void* data, size_t size, Image* out, bool hasMask = false, Color mask = 0);
 
 // Loads images through a byte loader (the window's skin source) and keeps them, misses

@@ -157,6 +157,11 @@ TEST(ImageDecode, PremultipliesAndAppliesTheMask) {
 
   Image bad;
   EXPECT_FALSE(DecodeImage("garbage", 7, &bad));
+  // A header can claim any size: 20000 x 20000 pixels (1.6 GB of BGRA) are refused
+  // before the decoder allocates for them.
+  const char hugeGif[] = "GIF89a\x20\x4e\x20\x4e\x80\x00\x00\x00\x00\x00\xff\xff\xff"
+                         ",\x00\x00\x00\x00\x20\x4e\x20\x4e\x00\x02\x02\x44\x01\x00;";
+  EXPECT_FALSE(DecodeImage(hugeGif, sizeof hugeGif - 1, &bad));
 }
 
 TEST(ImageCache, LoadsOnceAndRemembersMisses) {

@@ -5,6 +5,7 @@
 #include "skin_files.h"
 #include "test_host.h"
 #include "toolkit/archive/resource_archive.h"
+#include "toolkit/core/attributes.h"
 #include "toolkit/core/container.h"
 #include "toolkit/core/controls.h"
 #include "toolkit/markup/markup_loader.h"
@@ -140,6 +141,26 @@ TEST(DialogLayouts, PlaceButtonsAndTexts) {
   }
   LoadedWindow box2("MessageBox2Wnd.xml");
   EXPECT_EQ(box2.manager.FindControl(L"okBtn"), nullptr);
+}
+
+TEST(BoxLayout, NumbersBeyondAnyScreenAreHeldToTheLayoutRange) {
+  // Sizes and paddings near INT_MAX, as a damaged layout may write them, would
+  // overflow the layout's sums.
+  zvtest::RecordingHost host;
+  ControlManager manager;
+  manager.SetHost(&host);
+  auto row = std::make_unique<HorizontalLayout>();
+  std::vector<Control*> items;
+  for (int i = 0; i < 3; ++i) {
+    auto c = std::make_unique<Control>();
+    c->SetAttribute(L"width", L"2147483647");
+    c->SetAttribute(L"padding", L"2147483647,0,2147483647,0");
+    items.push_back(row->Add(std::move(c)));
+  }
+  manager.SetClientSize(Size{200, 40});
+  manager.AttachRoot(std::move(row));
+  for (Control* c : items) EXPECT_EQ(c->GetPos(), Rect(kMaxCoordinate, 0, kMaxCoordinate, 40));
+  manager.SetHost(nullptr);
 }
 
 TEST(BoxLayout, SharesRoomAmongFlexibleItemsAndHonoursPaddingAndLimits) {

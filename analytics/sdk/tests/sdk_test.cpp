@@ -207,6 +207,8 @@ TEST(Record, InvalidInputDropsTheRecord) {
        "The Original ID is empty."},
       {"long original id", "track_signup", "$SignUp", "k", ValueNode::MakeInteger(1),
        std::string(256, 'o'), "The Original ID is too long, max length is 255."},
+      {"$time beyond 64-bit milliseconds", "track", "Ev", "$time",
+       ValueNode::MakeDateTime(INT64_MAX / 1000, 0), "", "The property '$time' is out of range."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

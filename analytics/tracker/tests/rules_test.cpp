@@ -240,6 +240,20 @@ TEST(IdentityPaths, SetIniBesideTheProgramRedirectsTheIdentityFile) {
   EXPECT_EQ(loaded.primaryDistinctId, "D1");  // empty primary takes the distinct id
   EXPECT_EQ(loaded.userId, "u");
   EXPECT_FALSE(loaded.isLogined);
+
+  // 100 characters fit the file's buffer, but 100 euro signs are 300 bytes of UTF-8,
+  // more than the SDK takes as an id: such ids count as absent and a new distinct id is
+  // issued. (Windows writes a new profile file in the ANSI code page; the euro sign is in
+  // both 1252 and 936, where a CJK character would come back as '?'.)
+  std::string wide;
+  for (int i = 0; i < 100; ++i) wide += "\xE2\x82\xAC";
+  Utils::WriteIniString(L"Base", L"DistinctId", Utils::Utf8ToWide(wide), Utils::Utf8ToWide(target));
+  Utils::WriteIniString(L"Base", L"UserId", Utils::Utf8ToWide(wide), Utils::Utf8ToWide(target));
+  KvTrackerContext damaged;
+  damaged.configFile = target;
+  loadIdentity(damaged);
+  EXPECT_EQ(damaged.distinctId.size(), 36u);
+  EXPECT_EQ(damaged.userId, "");
 }
 
 TEST(DistinctId, GuidFormAfterDiscardingTheFirstAnswerAndFallback) {

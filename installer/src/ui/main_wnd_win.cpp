@@ -16,6 +16,7 @@
 #include "download/failure_report.h"
 #include "install/app_settings.h"
 #include "install/download_installer.h"
+#include "install/install_folder.h"
 #include "install/locations.h"
 #include "install/registry.h"
 #include "install/status_protocol.h"
@@ -61,19 +62,6 @@ class ScopedCom {
  private:
   HRESULT m_Result;
 };
-
-std::wstring DriveOf(const std::wstring& path) {
-  wchar_t drive[_MAX_DRIVE] = {};
-  if (_wsplitpath_s(path.c_str(), drive, _MAX_DRIVE, nullptr, 0, nullptr, 0, nullptr, 0) != 0) return L"";
-  return drive;
-}
-
-double FreeGigabytes(const std::wstring& folder) {
-  Utils::HardDiskManager disk;
-  const std::wstring drive = DriveOf(folder);
-  if (drive.empty() || !disk.CheckFreeSpace(drive)) return 0.0;
-  return Gigabytes(disk.m_FreeBytesAvailable);
-}
 
 std::wstring UninstallerCopyName() {
   std::wstring name = kUninstallerCopyName;
@@ -305,12 +293,17 @@ bool CMainWnd::StartInstall(const std::wstring& folder, bool desktop, bool quick
   }
   if (customeInstallBtn) customeInstallBtn->SetEnabled(false);
   zvui::Control* root = GetManager().GetRoot();
-  if (!IsFullFolderPath(folder) || !CreateFolderTree(folder)) {
+  // A folder that cannot take the package (too long, not creatable, not writable) is an
+  // invalid path; one on a drive with less than 1 GiB free has no room. Either way the
+  // disk is left as it was.
+  const InstallFolderVerdict verdict =
+      IsFullFolderPath(folder) ? CheckInstallFolder(folder) : InstallFolderVerdict::kInvalidPath;
+  if (verdict == InstallFolderVerdict::kInvalidPath) {
     ShowDialog(L"MessageBox2Wnd.xml", kInvalidPathText, kTipCaption);
     SendNotify(root, L"install", 0);
     return false;
   }
-  if (FreeGigabytes(folder) < 1.0) {
+  if (verdict == InstallFolderVerdict::kNoRoom) {
     const std::wstring lowDisk = zvui::GetTextTable().Get(kLowDiskTextId);
     ShowDialog(L"MessageBox2Wnd.xml", lowDisk.c_str(), kTipCaption);
     SendNotify(root, L"install", 0);

@@ -15,8 +15,20 @@ int ParseDecimal(const std::wstring& text) {
   return value;
 }
 
+// Skips the decimal digits at i; false when their value reaches the name buffer's size.
+bool SkipSmallNumber(const std::wstring& pattern, size_t& i) {
+  size_t value = 0;
+  for (; i < pattern.size() && pattern[i] >= L'0' && pattern[i] <= L'9'; ++i) {
+    value = value * 10 + static_cast<size_t>(pattern[i] - L'0');
+    if (value >= kNameBufferSize) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
+// The pattern comes from a layout: accept only literal text, "%%" and exactly one
+// integer conversion, so that a stray "%s" can never read an argument that is not there.
 bool IsSingleIntegerPattern(const std::wstring& pattern) {
   if (pattern.find(L'\0') != std::wstring::npos) return false;
   int conversions = 0;
@@ -25,10 +37,12 @@ bool IsSingleIntegerPattern(const std::wstring& pattern) {
     if (++i >= pattern.size()) return false;
     if (pattern[i] == L'%') continue;
     while (i < pattern.size() && std::wcschr(L"-+ #0", pattern[i])) ++i;
-    while (i < pattern.size() && std::iswdigit(pattern[i])) ++i;
+    // A width or precision that no name buffer can hold is refused here: formatting
+    // it would first write all of its padding, up to two billion characters a frame.
+    if (!SkipSmallNumber(pattern, i)) return false;
     if (i < pattern.size() && pattern[i] == L'.') {
       ++i;
-      while (i < pattern.size() && std::iswdigit(pattern[i])) ++i;
+      if (!SkipSmallNumber(pattern, i)) return false;
     }
     if (i >= pattern.size() || !std::wcschr(L"diuxXo", pattern[i])) return false;
     ++conversions;

@@ -25,6 +25,7 @@
 #include "install/status_protocol.h"
 #include "../../install/tests/sample_package.h"
 #include "own_window_win.h"
+#include "ui_environment_win.h"
 #include "test_support.h"
 #include "toolkit/core/container.h"
 #include "toolkit/core/controls.h"
@@ -33,17 +34,6 @@
 #include "toolkit/win32/window_shadow.h"
 
 namespace {
-
-class UiEnvironment : public testing::Environment {
- public:
-  void SetUp() override {
-    HINSTANCE instance = GetModuleHandleW(nullptr);
-    zvui::SetInstance(instance);
-    zvui::SetArchiveType(zvui::kArchiveType7z);
-    zvui::WindowShadow::Initialize(instance);
-  }
-};
-const auto* const kEnvironment = testing::AddGlobalTestEnvironment(new UiEnvironment);
 
 // Pumps messages until done() holds or the time is up.
 bool PumpUntil(const std::function<bool()>& done, DWORD timeoutMs = 5000) {

@@ -14,20 +14,10 @@
 #include "toolkit/win32/toolkit_win.h"
 #include "toolkit/win32/window_shadow.h"
 #include "own_window_win.h"
+#include "ui_environment_win.h"
 #include "test_support.h"
 
 namespace {
-
-class UiEnvironment : public testing::Environment {
- public:
-  void SetUp() override {
-    HINSTANCE instance = GetModuleHandleW(nullptr);
-    zvui::SetInstance(instance);
-    zvui::SetArchiveType(zvui::kArchiveType7z);
-    zvui::WindowShadow::Initialize(instance);
-  }
-};
-const auto* const kEnvironment = testing::AddGlobalTestEnvironment(new UiEnvironment);
 
 // Steps run one per timer tick while a dialog's modal loop pumps messages. Posted
 // input is handled before the next tick (timer messages come last), so each step sees

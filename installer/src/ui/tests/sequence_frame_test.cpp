@@ -124,6 +124,7 @@ TEST(SequenceFrame, NamesFollowThePattern) {
     const wchar_t* expected;
   };
   const std::wstring tooLong = std::wstring(256, L'a') + L"%d";
+  const std::wstring widest = std::wstring(258, L' ') + L"1";
   const Case cases[] = {
       {L"%.3d.png", 7, L"007.png"},
       {L"100%%\\%03u", 10, L"100%\\010"},
@@ -134,6 +135,9 @@ TEST(SequenceFrame, NamesFollowThePattern) {
       {L"%*d.png", 1, L""},         // would read a second argument
       {L"trailing %", 1, L""},
       {tooLong.c_str(), 1234, L""},  // does not fit 260 characters
+      {L"%999999999d", 1, L""},      // padding beyond any name: refused, not written out
+      {L"%.260d", 1, L""},
+      {L"%259d", 1, widest.c_str()},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "pattern length " << std::wcslen(c.pattern));
