@@ -37,7 +37,9 @@ void CMessageBoxWnd::OnClick(zvui::NotifyMsg& msg) {
 }
 
 int RunMessageBox(CMessageBoxWnd& dialog, HWND owner, const wchar_t* text, const wchar_t* caption) {
-  if (!dialog.Create(owner, kMessageBoxCaption, WS_VISIBLE | WS_OVERLAPPEDWINDOW, 0)) {
+  // Created hidden: the modal loop shows it once it is centred, so it never flashes at
+  // its default position first.
+  if (!dialog.Create(owner, kMessageBoxCaption, WS_OVERLAPPEDWINDOW, 0)) {
     // Nothing was shown: report it as closed without a button.
     ZV_LOG(L"Failed to create the dialog %ls, error %lu\r\n", dialog.Params().m_LayoutFile.c_str(),
            GetLastError());
