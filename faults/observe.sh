@@ -123,8 +123,11 @@ faults_end_run() {
   case $F_OUTCOME in
     finished)
       saw "page 3 安装完成"
-      # The finish page closes the window by itself after the package's delays.
-      if faults_wait_exit 60; then saw "window closed by itself (exit $E2E_EXIT)"
+      # The finish page closes the window by itself after the package's delays (the
+      # sample package asks for 3 s and 5 s); otherwise the user presses its button.
+      if faults_wait_exit 20; then saw "window closed by itself (exit $E2E_EXIT)"
+      elif faults_window '^ZelvanPDF编辑器$' && e2e_press openProduceBtn && faults_wait_exit 30; then
+        saw "user pressed 立即体验 (exit $E2E_EXIT)"
       else saw "finish page stayed"; faults_kill_installer; fi ;;
     dialog*)
       saw "${F_OUTCOME#dialog }"
@@ -209,7 +212,17 @@ faults_records() {
   F_RECORD_LINES=$lines
   local n
   n=$(grep -c . <<<"$lines" || true)
-  F_RECORDS="$n: $(awk -F'\t' '{ split($1, a, " "); s = a[3]; if ($2 != "") s = s "(" substr($2, 1, 24) ")"; printf "%s%s", (NR > 1 ? ", " : ""), s }' <<<"$lines")"
+  # Names in arrival order; repeats counted, reasons cut to their first characters.
+  F_RECORDS="$n: $("$e2e_python" -c '
+import sys
+seen = {}
+for line in sys.stdin.read().splitlines():
+    head, _, reason = line.partition("\t")
+    name = head.split(" ", 2)[2] if head.count(" ") >= 2 else head
+    key = name + ("(" + reason[:18] + "…)" if reason else "")
+    seen[key] = seen.get(key, 0) + 1
+print(", ".join(k + (" x%d" % n if n > 1 else "") for k, n in seen.items()))
+' <<<"$lines")"
 }
 faults_has_record() { grep -qF -- " $1" <<<"$F_RECORD_LINES"; }
 

@@ -143,30 +143,44 @@ row_close_install() {
 run1_records=("KvEventClick 立即安装" "KvEventView 安装中" "KvEventTask 下载器启动" "KvEventTask 开始下载大包"
   "KvEventTask 大包下载完毕" "KvEventTask 安装成功")
 
-# The second run: a new installer on a machine that keeps its analytics data (the
-# installation itself is removed, so page 0 shows); the user looks and quits.
-second_run() {
+staging_file() { printf '%s/AppData/Local/KVLocal/VARAruzaz.downloader/collect_sdk_staging.txt' "$(e2e_user_dir)"; }
+staged_lines() {
+  local n
+  n=$(grep -c . "$(staging_file)" 2>/dev/null) || true
+  echo "${n:-0}"
+}
+
+# A new run on a machine that keeps its analytics data; the installation itself is
+# removed, so page 0 shows.
+fresh_installation() {
   wine reg delete 'HKCU\Software\KorvelSoft' /f >/dev/null 2>&1 || true
   rm -rf "$F_DIR_UNIX"
   E2E_DOWNLOAD_URL="" e2e_write_settings
-  e2e_start_installer
-  if faults_wait_page 0 60 && faults_user_quits; then saw "second run: page 0, user quit (exit $E2E_EXIT)"
-  else saw "second run did not go as asked"; faults_kill_installer; fi
 }
 
-# after_second_run <records after the first run>: every record of the first run at the
-# collector, once.
-after_second_run() {
+# after_failed_post <records after the first run>: the second run only looks and quits;
+# the third installs. Every record of the first run must be at the collector after the
+# third, exactly once beside the third run's own.
+after_failed_post() {
   local before=$1 want n missing=() twice=()
+  fresh_installation
+  e2e_start_installer
+  if faults_wait_page 0 60 && faults_user_quits; then saw "run 2: page 0, user quit (exit $E2E_EXIT)"
+  else saw "run 2 did not go as asked"; faults_kill_installer; fi
+  faults_records
+  local second="$F_RECORDS, $(staged_lines) staged"
+  fresh_installation
+  saw "run 3 (collector up):"
+  faults_install_run 90
   faults_records
   for want in "${run1_records[@]}"; do
     n=$(grep -cF -- " $want" <<<"$F_RECORD_LINES" || true)
-    [ "$n" -ge 1 ] || missing+=("${want#* }")
-    [ "$want" = "KvEventTask 安装成功" ] && [ "$n" -gt 1 ] && twice+=("${want#* } x$n")
+    [ "$n" -ge 2 ] || missing+=("${want#* }")
+    [ "$n" -gt 2 ] && twice+=("${want#* } x$n")
   done
   [ ${#missing[@]} -eq 0 ] || lost "first run's records never arrived: ${missing[*]}"
   [ ${#twice[@]} -eq 0 ] || note "delivered more than once: ${twice[*]}"
-  F_RECORDS="after run 1: $before; after run 2: $F_RECORDS"
+  F_RECORDS="after run 1: $before; after run 2: $second; after run 3: $F_RECORDS, $(staged_lines) staged"
 }
 
 # The first run's outcome record is judged after the second run.
@@ -181,15 +195,14 @@ row_collector_down() {
   local dead
   dead=$("$e2e_python" -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
   E2E_DOWNLOAD_URL=$(e2e_redirect_url) E2E_BASE="http://127.0.0.1:$dead" e2e_write_settings
-  F_RULE="$rule_success; every record of run 1 at the collector after run 2"
+  F_RULE="$rule_success; every record of run 1 at the collector after the next runs, once"
   saw "run 1 (collector down):"
   faults_install_run 90
   # The installation is checked with its outcome record coming later.
   faults_settle success
   forget_lost "no 安装成功 record at the collector"
   local before=$F_RECORDS files=$F_FILES reg=$F_REG
-  second_run
-  after_second_run "$before"
+  after_failed_post "$before"
   F_FILES=$files F_REG=$reg
 }
 
@@ -197,14 +210,13 @@ row_collector_500() {
   e2e_start_devserver
   curl -s --max-time 10 -d '' "$E2E_BASE/sa/control?status=500" >/dev/null
   e2e_write_settings
-  F_RULE="$rule_success; every record of run 1 at the collector after run 2"
+  F_RULE="$rule_success; every record of run 1 at the collector after the next runs, once"
   saw "run 1 (collector answers 500):"
   faults_install_run 90
   faults_settle success
   forget_lost "no 安装成功 record at the collector"
   local before=$F_RECORDS files=$F_FILES reg=$F_REG
   curl -s --max-time 10 -d '' "$E2E_BASE/sa/control?status=0" >/dev/null
-  second_run
-  after_second_run "$before"
+  after_failed_post "$before"
   F_FILES=$files F_REG=$reg
 }
