@@ -54,11 +54,14 @@ row_ignored_range() {
   download_row success 120 --close-after "$(percent_of_package 50)" --faulty-requests 1 -- ignore_range=1
 }
 row_wrong_digest() { download_row download-fail 180 -- wrong_digest=1; }
-# No Content-Length and the connection closed half-way: the client cannot tell from the
-# transfer that the body is short.
+# The first transfer drops at 30 %; the resume answers without a Content-Length and its
+# connection closes cleanly 30 % further on: only the size the head request announced
+# tells the client that the body is short.
 row_short_body() {
-  download_row success 120 --close-after "$(percent_of_package 50)" --faulty-requests 1 -- framing=close
+  download_row success 120 --close-after "$(percent_of_package 30)" --faulty-requests 2 -- range_framing=close
 }
+# No length anywhere, the size query included: the client cannot know the size it needs.
+row_no_length() { download_row download-fail 120 -- framing=close; }
 row_redirect_loop() { download_row download-fail 120 -- hops=40; }
 row_slow_link() { download_row success 180 --rate 262144; }
 
