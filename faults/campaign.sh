@@ -11,7 +11,8 @@ top=$(cd "$here/.." && pwd)
 win32=${ZV_WIN32_BUILD:-$top/build/win32}
 out=$win32/faults
 
-all_rows=(baseline drop_10 drop_50 drop_90 stall size_query_500 not_found ignored_range wrong_digest short_body
+all_rows=(baseline drop_10 drop_50 drop_90 stall size_query_500 not_found ignored_range drop_50_ranged
+  ignored_range_ranged wrong_digest short_body
   no_length redirect_loop slow_link collector_down collector_500 unsigned tampered other_signer package_crash
   package_silent close_download close_install)
 rows=("$@")

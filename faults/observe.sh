@@ -267,6 +267,13 @@ faults_settle() {
     dialog\ msg-*) outcome=install-fail ;;
   esac
   F_RESULT=$outcome
+  case $outcome in
+    success) F_RULE=$rule_success ;;
+    download-fail) F_RULE=$rule_download_fail ;;
+    install-fail) F_RULE=$rule_install_fail ;;
+    *) F_RULE=$rule_common ;;
+  esac
+  [ -z "$F_RULE_EXTRA" ] || F_RULE="$F_RULE; $F_RULE_EXTRA"
   if [ "$outcome" = success ]; then
     [ ${#F_PRODUCT[@]} -eq 4 ] && [ "$F_REG" = 'C:\Program Files\DIDUDOvevav' ] ||
       lost "reported as success without a whole installation"
@@ -282,6 +289,7 @@ faults_settle() {
   else F_RESULT="$outcome, SHOULD BE $expected"; fi
 }
 F_TARGET_RULE=""
+F_RULE_EXTRA=""
 
 faults_row_write() {
   local saw verdict

@@ -3,12 +3,13 @@
 # settles with the outcome the fault should lead to.
 
 package_bytes=$(stat -c %s "$e2e_package")
+F_SETTINGS=()  # further lines of the settings file
 percent_of_package() { echo $((package_bytes * $1 / 100)); }
 
-# Rules every row checks (faults_settle): no partial target, no part files after the
-# installer ended, no program of the job left running, a success only with the whole
-# installation and its registry record, a failure without one, and the outcome's
-# record at the collector.
+# The rules faults_settle checks, named in the row by the outcome it met: no partial
+# target, no part files after the installer ended, no program of the job left running,
+# a success only with the whole installation and its registry record, a failure
+# without one, and the outcome's record at the collector.
 rule_common="no partial target or part file, nothing left running"
 rule_success="$rule_common; installed whole with its registry record; 安装成功 at the collector"
 rule_download_fail="$rule_common; no registry record; 下载失败原因 at the collector"
@@ -25,12 +26,7 @@ download_row() {
     options+=("$1"); shift
   done
   e2e_start_devserver "${options[@]}"
-  E2E_DOWNLOAD_URL=$(e2e_redirect_url "$query") e2e_write_settings
-  case $expected in
-    success) F_RULE=$rule_success ;;
-    download-fail) F_RULE=$rule_download_fail ;;
-    install-fail) F_RULE=$rule_install_fail ;;
-  esac
+  E2E_DOWNLOAD_URL=$(e2e_redirect_url "$query") e2e_write_settings "${F_SETTINGS[@]}"
   faults_install_run "$timeout"
   faults_settle "$expected"
 }
@@ -62,6 +58,9 @@ row_short_body() {
 }
 # No length anywhere, the size query included: the client cannot know the size it needs.
 row_no_length() { download_row download-fail 120 -- framing=close; }
+# The same two faults for the ranged downloader (DownloadType 3).
+row_drop_50_ranged() { F_SETTINGS=(DownloadType=3); dropped_at 50; }
+row_ignored_range_ranged() { F_SETTINGS=(DownloadType=3); row_ignored_range; }
 row_redirect_loop() { download_row download-fail 120 -- hops=40; }
 row_slow_link() { download_row success 180 --rate 262144; }
 
@@ -124,9 +123,8 @@ close_during_install() {
   try_to_close installation
 }
 row_close_download() {
-  e2e_start_devserver --rate 1048576
+  e2e_start_devserver --rate 262144
   e2e_write_settings
-  F_RULE=$rule_success
   faults_install_run 120 close_during_download
   faults_settle success
 }
@@ -134,7 +132,6 @@ row_close_install() {
   e2e_start_devserver
   scripted_package "print Encode=UTF8" "print Progress=0.5" "sleep 4000" "run"
   e2e_write_settings
-  F_RULE=$rule_success
   faults_install_run 120 close_during_install
   faults_settle success
 }
@@ -198,7 +195,7 @@ row_collector_down() {
   local dead
   dead=$("$e2e_python" -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
   E2E_DOWNLOAD_URL=$(e2e_redirect_url) E2E_BASE="http://127.0.0.1:$dead" e2e_write_settings
-  F_RULE="$rule_success; every record of run 1 at the collector after the next runs, once"
+  F_RULE_EXTRA="every record of run 1 at the collector after the next runs, once"
   saw "run 1 (collector down):"
   faults_install_run 90
   # The installation is checked with its outcome record coming later.
@@ -213,7 +210,7 @@ row_collector_500() {
   e2e_start_devserver
   curl -s --max-time 10 -d '' "$E2E_BASE/sa/control?status=500" >/dev/null
   e2e_write_settings
-  F_RULE="$rule_success; every record of run 1 at the collector after the next runs, once"
+  F_RULE_EXTRA="every record of run 1 at the collector after the next runs, once"
   saw "run 1 (collector answers 500):"
   faults_install_run 90
   faults_settle success
