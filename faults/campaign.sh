@@ -3,8 +3,8 @@
 # with its own screen and development server, then the table of what each showed.
 #   faults/campaign.sh [row...]      (all rows without arguments)
 # Each row's screenshots and logs stay in build/win32/faults/<row>/; the table is also
-# written to build/win32/faults/table.md. Exit status 1 when a row lost something or
-# could not run.
+# written to build/win32/faults/table.md. Exit status 1 when a row lost something, met
+# another outcome than its fault should lead to, or could not run.
 set -uo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 top=$(cd "$here/.." && pwd)
@@ -33,7 +33,7 @@ for row in "${rows[@]}"; do
   status=$?
   if [ -f "$out/$row/row.tsv" ]; then
     IFS=$'\t' read -r name saw result files reg records verdict <"$out/$row/row.tsv"
-    [[ $verdict == kept* ]] || rc=1
+    [[ $verdict == kept* && $result != *"SHOULD BE"* ]] || rc=1
   else
     rc=1
     name=$row saw="—" result="the row could not run (status $status): $(grep -F 'FAILED' "$out/$row.log" | tail -n 1)"
