@@ -80,6 +80,9 @@ int RunScript(const std::wstring& scriptPath, int (*work)()) {
       code = work();
     } else if (command == "exit") {
       return std::atoi(rest.c_str());
+    } else if (command == "crash") {
+      // A real access violation, so the runner meets the end a faulty package has.
+      *static_cast<volatile int*>(nullptr) = 0;
     }
   }
   return code;

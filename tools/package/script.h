@@ -9,6 +9,7 @@
 //   sleep <ms>       pause
 //   run              do the real work (install or uninstall) with its usual output
 //   exit <code>      end the process now with that exit code
+//   crash            end the process with an access violation
 // Without a script the program does "run".
 #pragma once
 
