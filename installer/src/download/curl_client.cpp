@@ -133,6 +133,12 @@ int CurlClient::Start() {
   curl_slist_free_all(headers);
   // A part file whose buffered tail cannot be written is not a complete download.
   if (part && std::fclose(part) != 0 && result == 0) result = CURLE_WRITE_ERROR;
+  // A server that answers the resume with the whole body (no range support) can never
+  // continue this part file: the next attempt starts over from byte 0.
+  if (result == CURLE_RANGE_ERROR && m_ResumeOffset > 0) {
+    ZV_LOG(L"the server ignores ranges: the part file starts over\r\n");
+    DownloadFiles::Remove(partPath);
+  }
   if (result == 0) {
     DownloadFiles::Remove(savePath);
     if (!DownloadFiles::Rename(partPath, savePath)) result = CURLE_WRITE_ERROR;

@@ -102,6 +102,23 @@ TEST_F(CurlDownloaderTest, OutcomesAndAttemptBudget) {
   }
 }
 
+// A transfer drops and the server then ignores the resume's range, sending the whole
+// body: the part file cannot be continued, so the next attempt starts over and succeeds.
+TEST_F(CurlDownloaderTest, ResumeAnsweredWithTheWholeBodyStartsOver) {
+  const std::string body = Bytes(2 << 20, 41);
+  server.AddPackage("whole.exe", body);
+  server.SelectPackage("whole.exe");
+  devserver::Faults faults;
+  faults.closeAfterBytes = 262144;
+  faults.faultyRequests = 1;
+  server.SetFaults("whole.exe", faults);
+  Run(server.RedirectUrl() + "?ignore_range=1");
+  EXPECT_EQ(recorder.Sequence(), "1001 1002 1003");
+  EXPECT_TRUE(ReadFile(target) == body);
+  EXPECT_FALSE(dltest::Exists(target + L".part"));
+  EXPECT_EQ(Gets(), 3u);  // the drop, the refused resume, the whole body
+}
+
 TEST_F(CurlDownloaderTest, DigestMismatchRetriesOnceFromInsideTheCallback) {
   const std::string body = Bytes(2 << 20, 3);
   server.AddPackage("m.exe", body);
