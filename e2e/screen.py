@@ -51,8 +51,8 @@ def differing(a, b):
 
 
 class Reference:
-    def __init__(self, spec):
-        name, _, rest = spec.partition("=")
+    def __init__(self, named_picture):
+        name, _, rest = named_picture.partition("=")
         path, _, region = rest.partition("@")
         self.name = name
         self.image = Image.open(path).convert("RGB")
@@ -129,8 +129,8 @@ def cmd_wait(r, timeout, out, want, *specs):
 
 
 def cmd_score(image, ref, region=None):
-    spec = "it=" + ref + ("@" + region if region else "")
-    print("%.4f" % Reference(spec).score(Image.open(image).convert("RGB")))
+    named_picture = "it=" + ref + ("@" + region if region else "")
+    print("%.4f" % Reference(named_picture).score(Image.open(image).convert("RGB")))
 
 
 def main(argv):

@@ -42,8 +42,8 @@ def main(argv):
     runs = int(argv[1])
     rect = screen.rect(argv[2])
     programs = []
-    for spec in argv[3:]:
-        name, reference, command = spec.split("=", 2)
+    for program in argv[3:]:
+        name, reference, command = program.split("=", 2)
         programs.append((name, screen.Reference("it=" + reference), command.split("\x1f")))
     times = {name: [] for name, _, _ in programs}
     for _ in range(runs):
