@@ -7,15 +7,9 @@
 
 #include <string>
 
-namespace {
+#include "base/text.h"
 
-std::string ToUtf8(const std::wstring& text) {
-  if (text.empty()) return std::string();
-  const int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), int(text.size()), nullptr, 0, nullptr, nullptr);
-  std::string out(size_t(size), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, text.data(), int(text.size()), &out[0], size, nullptr, nullptr);
-  return out;
-}
+namespace {
 
 std::wstring Variable(const wchar_t* name) {
   wchar_t value[1024] = {};
@@ -27,7 +21,7 @@ bool AppendLine(const std::wstring& path, const std::wstring& text) {
   HANDLE file = CreateFileW(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                             OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return false;
-  const std::string line = ToUtf8(text) + "\n";
+  const std::string line = Utils::WideToUtf8(text) + "\n";
   DWORD written = 0;
   const BOOL ok = WriteFile(file, line.data(), DWORD(line.size()), &written, nullptr);
   CloseHandle(file);

@@ -8,17 +8,7 @@
 
 #include <string>
 
-namespace {
-
-std::string ToUtf8(const std::wstring& text) {
-  if (text.empty()) return std::string();
-  const int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), int(text.size()), nullptr, 0, nullptr, nullptr);
-  std::string out(size_t(size), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, text.data(), int(text.size()), &out[0], size, nullptr, nullptr);
-  return out;
-}
-
-}  // namespace
+#include "base/text.h"
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, LPWSTR, int) {
   int count = 0;
@@ -39,7 +29,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, LPWSTR, int) {
   HANDLE file = CreateFileW(log, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
                             FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return 1;
-  const std::string line = ToUtf8(url) + "\n";
+  const std::string line = Utils::WideToUtf8(url) + "\n";
   DWORD written = 0;
   const BOOL ok = WriteFile(file, line.data(), DWORD(line.size()), &written, nullptr);
   CloseHandle(file);

@@ -5,7 +5,7 @@
 
 #include "app/settings.h"
 #include "base/system.h"
-#include "collector_fixture.h"
+#include "report/tests/report_collector_fixture.h"
 #include "report/report.h"
 
 #include <gtest/gtest.h>
@@ -38,19 +38,12 @@ TEST(FailureTexts, MessageWithItsCodeAndTheBufferLimit) {
   EXPECT_EQ(FormatDownloadFailure(1.0, longText, 1.0, true, 0).size(), kFailureTextMax);
 }
 
-class FailureReports : public kvtest::CollectorTest {
+class FailureReports : public zvtest::ReportsToCollector {
  protected:
   void SetUp() override {
-    kvtest::CollectorTest::SetUp();
-    m_Saved = Settings();
-    Settings().m_AnalyticsUrl = Utils::Utf8ToWide(m_Collector.PostUrl());
-    Settings().m_IsEnableAppSensors = true;
+    zvtest::ReportsToCollector::SetUp();
     StartAnalytics();
     ASSERT_NE(korvel::analytics::getSharedTracker(), nullptr);
-  }
-  void TearDown() override {
-    kvtest::CollectorTest::TearDown();
-    Settings() = m_Saved;
   }
   // The task reports that reached the collector: name and reason.
   std::vector<std::pair<std::wstring, std::wstring>> Tasks() {
@@ -63,8 +56,6 @@ class FailureReports : public kvtest::CollectorTest {
     }
     return out;
   }
-
-  InstallerSettings m_Saved{InstallerSettings::Sources{}};
 };
 
 TEST_F(FailureReports, MessagesOfTheDownloadAndOfThePackage) {

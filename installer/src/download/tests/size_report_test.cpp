@@ -4,7 +4,7 @@
 #include "download/curl_client.h"
 
 #include "app/settings.h"
-#include "collector_fixture.h"
+#include "report/tests/report_collector_fixture.h"
 #include "devserver/devserver.h"
 #include "download_test_support.h"
 #include "report/report.h"
@@ -13,22 +13,14 @@
 
 namespace {
 
-class SizeQueryReports : public kvtest::CollectorTest {
+class SizeQueryReports : public zvtest::ReportsToCollector {
  protected:
   void SetUp() override {
-    kvtest::CollectorTest::SetUp();
-    m_Saved = Settings();
-    Settings().m_AnalyticsUrl = Utils::Utf8ToWide(m_Collector.PostUrl());
-    Settings().m_IsEnableAppSensors = true;
+    zvtest::ReportsToCollector::SetUp();
     ASSERT_TRUE(m_Server.Start());
     m_Server.AddPackage("size.exe", dltest::Bytes(2 << 20));
   }
-  void TearDown() override {
-    kvtest::CollectorTest::TearDown();
-    Settings() = m_Saved;
-  }
 
-  InstallerSettings m_Saved{InstallerSettings::Sources{}};
   devserver::Server m_Server;
   zvtest::TempDir m_Files{L"zv-sizereport"};
 };

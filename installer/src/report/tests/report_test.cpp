@@ -4,7 +4,7 @@
 #include "report/report.h"
 
 #include "app/settings.h"
-#include "collector_fixture.h"
+#include "report/tests/report_collector_fixture.h"
 #include "analytics/tracker/AnalyticsTrackerImpl.h"
 
 #include <thread>
@@ -13,21 +13,12 @@ using namespace korvel::analytics;
 
 namespace {
 
-class Reports : public kvtest::CollectorTest {
+class Reports : public zvtest::ReportsToCollector {
  protected:
   void SetUp() override {
-    kvtest::CollectorTest::SetUp();
-    m_Saved = Settings();
-    Settings().m_AnalyticsUrl = Utils::Utf8ToWide(m_Collector.PostUrl());
+    zvtest::ReportsToCollector::SetUp();
     Settings().m_ModuleName = L"ZelvanSetup.exe";
-    Settings().m_IsEnableAppSensors = true;
   }
-  void TearDown() override {
-    kvtest::CollectorTest::TearDown();
-    Settings() = m_Saved;
-  }
-
-  InstallerSettings m_Saved{InstallerSettings::Sources{}};
 };
 
 TEST_F(Reports, StartupValuesComeFromTheSettings) {

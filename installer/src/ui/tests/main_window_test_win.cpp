@@ -131,6 +131,12 @@ class TestMainWnd : public CMainWnd {
     static_cast<zvui::TabLayout*>(FindControl(L"mainTabLt")->GetInterface(L"TabLayout"))->SelectItem(page, true);
   }
   std::vector<Seen> seen;
+  // How many events with this code the window has handled.
+  size_t Count(int code) const {
+    size_t n = 0;
+    for (const Seen& s : seen) n += s.code == code ? 1 : 0;
+    return n;
+  }
 };
 
 class MainWindow : public testing::Test {
@@ -365,11 +371,6 @@ class LoopbackJob : public MainWindow {
     MainWindow::TearDown();
     Settings() = m_Saved;
   }
-  size_t Count(int code) const {
-    size_t n = 0;
-    for (const Seen& s : m_Window.seen) n += s.code == code ? 1 : 0;
-    return n;
-  }
 
   InstallerSettings m_Saved{InstallerSettings::Sources{}};
   devserver::Server m_Server;
@@ -397,11 +398,13 @@ TEST_F(LoopbackJob, RetryOnTheCustomPageTakesTheFolderAsItIsNow) {
     m_Server.SetFaults("zv-package.exe", devserver::Faults{});
   };
   ClickAt(wnd, m_Window.FindControl(L"customeInstallBtn")->GetPos());
-  const auto ended = [&] { return Count(INSTALL_SUCCESS) + Count(IST_CODE_FAIL) > 0 || Count(DL_CODE_FAIL) > 1; };
+  const auto ended = [&] {
+    return m_Window.Count(INSTALL_SUCCESS) + m_Window.Count(IST_CODE_FAIL) > 0 || m_Window.Count(DL_CODE_FAIL) > 1;
+  };
   ASSERT_TRUE(PumpUntil(ended, 60000));
   EXPECT_EQ(retry.shown, 1);
-  EXPECT_EQ(Count(DL_CODE_FAIL), 1u);
-  EXPECT_EQ(Count(INSTALL_SUCCESS), 1u);
+  EXPECT_EQ(m_Window.Count(DL_CODE_FAIL), 1u);
+  EXPECT_EQ(m_Window.Count(INSTALL_SUCCESS), 1u);
   EXPECT_EQ(m_Window.CurrentPage(), 3);
   // The custom-folder rule puts the product's own folder below the one typed.
   EXPECT_TRUE(Utils::FileExists(CustomInstallDir(second) + L"\\ZelvanPDF.exe"));
@@ -425,16 +428,16 @@ TEST_P(RepeatedRequests, RunOneJob) {
   EXPECT_TRUE(m_Window.StartInstall(folder, true, true));
   EXPECT_TRUE(m_Window.StartInstall(folder, true, true));
   const auto ended = [&] {
-    return Count(INSTALL_SUCCESS) + Count(IST_CODE_FAIL) + Count(DL_CODE_FAIL) > 0;
+    return m_Window.Count(INSTALL_SUCCESS) + m_Window.Count(IST_CODE_FAIL) + m_Window.Count(DL_CODE_FAIL) > 0;
   };
   ASSERT_TRUE(PumpUntil(ended, 60000));
   PumpFor(500);  // a second job, if one had started, would show by now
   for (const Seen& s : m_Window.seen) {
     if (s.code == DL_CODE_FAIL || s.code == IST_CODE_FAIL) ADD_FAILURE() << "the job failed: event " << s.code << " " << s.value;
   }
-  EXPECT_EQ(Count(INSTALL_SUCCESS), 1u);
-  EXPECT_EQ(Count(DL_CODE_START), 1u);
-  EXPECT_EQ(Count(IST_CODE_START), 1u);
+  EXPECT_EQ(m_Window.Count(INSTALL_SUCCESS), 1u);
+  EXPECT_EQ(m_Window.Count(DL_CODE_START), 1u);
+  EXPECT_EQ(m_Window.Count(IST_CODE_START), 1u);
   EXPECT_EQ(m_Server.CountRequests("GET", "/pkg/"), 1u);
   EXPECT_EQ(m_Window.CurrentPage(), 3);
   EXPECT_TRUE(Utils::FileExists(folder + L"\\ZelvanPDF.exe"));
@@ -470,11 +473,6 @@ class PreviousInstallation : public testing::Test {
     SHDeleteKeyW(HKEY_CURRENT_USER, kRegistryKey);
     Settings() = m_Saved;
   }
-  size_t Count(int code) const {
-    size_t n = 0;
-    for (const Seen& s : m_Window.seen) n += s.code == code ? 1 : 0;
-    return n;
-  }
 
   InstallerSettings m_Saved{InstallerSettings::Sources{}};
   devserver::Server m_Server;
@@ -487,9 +485,9 @@ TEST_F(PreviousInstallation, InstallingOverItRunsTheJobInItsFolder) {
   DialogAnswer over(L"InstalledPathTipWnd", L"okBtn");
   ASSERT_NE(m_Window.Create(nullptr, kMainWindowCaption, WS_VISIBLE | WS_OVERLAPPEDWINDOW, 0), nullptr);
   EXPECT_EQ(over.shown, 1);
-  const auto ended = [&] { return Count(INSTALL_SUCCESS) + Count(IST_CODE_FAIL) + Count(DL_CODE_FAIL) > 0; };
+  const auto ended = [&] { return m_Window.Count(INSTALL_SUCCESS) + m_Window.Count(IST_CODE_FAIL) + m_Window.Count(DL_CODE_FAIL) > 0; };
   ASSERT_TRUE(PumpUntil(ended, 60000));
-  EXPECT_EQ(Count(INSTALL_SUCCESS), 1u);
+  EXPECT_EQ(m_Window.Count(INSTALL_SUCCESS), 1u);
   EXPECT_EQ(m_Window.CurrentPage(), 3);
   EXPECT_TRUE(Utils::FileExists(m_Folder + L"\\ZelvanPDF.exe"));
   EXPECT_TRUE(IsWindow(m_Window.GetHWND()));
