@@ -1,6 +1,7 @@
 #include "curl_client.h"
 
 #include "download/file_io.h"
+#include "download/integrity.h"
 #include "report/report.h"
 #include "base/log.h"
 #include "base/server_trust.h"
@@ -34,6 +35,18 @@ CURLcode SetQueryOptions(CURL* curl, const std::string& url, bool followRedirect
   return static_cast<CURLcode>(rc);
 }
 
+// The validators of the last answer a head request received.
+void ReadValidators(CURL* head, ResumeRecord& record) {
+  curl_header* header = nullptr;
+  record.etag.clear();
+  record.lastModified.clear();
+  if (!head) return;
+  if (curl_easy_header(head, "ETag", 0, CURLH_HEADER, -1, &header) == CURLHE_OK && header->value)
+    record.etag = header->value;
+  if (curl_easy_header(head, "Last-Modified", 0, CURLH_HEADER, -1, &header) == CURLHE_OK && header->value)
+    record.lastModified = header->value;
+}
+
 }  // namespace
 
 CurlClient::CurlClient(const std::wstring& url, const std::wstring& savePath, void* owner, ProgressFn progressFn)
@@ -41,7 +54,24 @@ CurlClient::CurlClient(const std::wstring& url, const std::wstring& savePath, vo
 
 CurlClient::~CurlClient() {
   m_Cancel = true;
-  DownloadFiles::Remove(Utils::WideToAnsi(GetPartPath(true)));
+  if (!m_KeepPartFile) DropPartFile(Utils::WideToAnsi(GetPartPath(true)));
+}
+
+void CurlClient::DropPartFile(const std::string& partPath) {
+  DownloadFiles::Remove(partPath);
+  DownloadFiles::Remove(ResumeRecordPath(partPath));
+}
+
+void CurlClient::KeepOrDropPartFile(const std::string& partPath) {
+  const int64_t kept = DownloadFiles::Size(partPath);
+  const std::string recordPath = ResumeRecordPath(partPath);
+  const std::optional<ResumeRecord> record = ReadResumeRecord(recordPath);
+  if (kept > 0 && kept < m_Resolved.size && record && record->Continues(m_Resolved)) {
+    ZV_LOG(L"continuing the part file of an earlier run at %lld bytes\r\n", static_cast<long long>(kept));
+    return;
+  }
+  if (kept > 0) ZV_LOG(L"the part file does not match this download: it starts over\r\n");
+  DropPartFile(partPath);
 }
 
 std::wstring CurlClient::GetPartPath(bool withSuffix) const { return withSuffix ? m_SavePath + L".part" : m_SavePath; }
@@ -76,17 +106,33 @@ int CurlClient::Start() {
   FILE* part = nullptr;
   curl_slist* headers = nullptr;
 
+  bool resolved = false;
   if (m_RealUrl.empty() || m_TotalLength < kMinimumSize) {
     CURL* head = Head(url, &m_Cancel, m_Timing.stall);
     m_RealUrl = GetRealUrl(head);
     m_TotalLength = GetDownloadFileLength(head);
+    ReadValidators(head, m_Resolved);
     if (head) curl_easy_cleanup(head);
+    resolved = true;
   }
   if (m_RealUrl.empty() || m_TotalLength < kMinimumSize) {
     m_RealUrl = GetRealUrl_Str(url, &m_Cancel, m_Timing.stall);
     if (!m_RealUrl.empty()) m_TotalLength = GetDownloadFileLength_Str(m_RealUrl, &m_Cancel, m_Timing.stall);
     if (m_TotalLength < kMinimumSize) result = kSizeUnknown;
+    // These queries learn no validators: without one nothing is continued across runs.
+    m_Resolved.etag.clear();
+    m_Resolved.lastModified.clear();
   }
+  if (resolved && result == 0) {
+    m_Resolved.url = m_RealUrl;
+    m_Resolved.size = static_cast<int64_t>(m_TotalLength);
+    m_Resolved.digest = Md5FromUrl(m_RealUrl);
+    KeepOrDropPartFile(partPath);
+  }
+  // The record goes to disk before the part file's first byte, so that a part file with
+  // bytes always has the record that describes them.
+  if (result == 0 && DownloadFiles::Size(partPath) <= 0 && !m_Resolved.Validator().empty())
+    WriteResumeRecord(ResumeRecordPath(partPath), m_Resolved);
 
   if (result == 0) {
     m_Curl = curl_easy_init();
@@ -99,6 +145,11 @@ int CurlClient::Start() {
   if (result == 0) {
     headers = curl_slist_append(headers, "Connection: keep-alive");
     headers = curl_slist_append(headers, "Accept-Encoding: gzip, deflate");
+    // A resume names the version its bytes came from: a server whose package changed
+    // answers with the whole new body instead of the rest of another file.
+    m_IfRange = DownloadFiles::Size(partPath) > 0 ? m_Resolved.Validator() : std::string();
+    if (!m_IfRange.empty()) headers = curl_slist_append(headers, ("If-Range: " + m_IfRange).c_str());
+    m_ValidatorChanged = false;
     int rc = curl_easy_setopt(m_Curl, CURLOPT_HTTPHEADER, headers);
     rc |= curl_easy_setopt(m_Curl, CURLOPT_TCP_KEEPALIVE, 1L);
     rc |= curl_easy_setopt(m_Curl, CURLOPT_TCP_KEEPIDLE, 10L);
@@ -111,6 +162,8 @@ int CurlClient::Start() {
     rc |= curl_easy_setopt(m_Curl, CURLOPT_NOPROGRESS, 0L);
     rc |= curl_easy_setopt(m_Curl, CURLOPT_XFERINFOFUNCTION, &CurlClient::ProgressCallback);
     rc |= curl_easy_setopt(m_Curl, CURLOPT_XFERINFODATA, this);
+    rc |= curl_easy_setopt(m_Curl, CURLOPT_HEADERFUNCTION, &CurlClient::HeaderCallback);
+    rc |= curl_easy_setopt(m_Curl, CURLOPT_HEADERDATA, this);
     rc |= curl_easy_setopt(m_Curl, CURLOPT_FAILONERROR, 1L);
     rc |= curl_easy_setopt(m_Curl, CURLOPT_CONNECTTIMEOUT, 60L);
     rc |= curl_easy_setopt(m_Curl, CURLOPT_BUFFERSIZE, kReceiveBufferBytes);
@@ -135,13 +188,23 @@ int CurlClient::Start() {
   if (part && std::fclose(part) != 0 && result == 0) result = CURLE_WRITE_ERROR;
   // A server that answers the resume with the whole body (no range support) can never
   // continue this part file: the next attempt starts over from byte 0.
+  // With If-Range the whole body also means that the package changed, and a 206 of
+  // another version means the server ignored the condition: either way the address and
+  // size are resolved again, since they may have changed with it.
   if (result == CURLE_RANGE_ERROR && m_ResumeOffset > 0) {
     ZV_LOG(L"the server ignores ranges: the part file starts over\r\n");
-    DownloadFiles::Remove(partPath);
+    DropPartFile(partPath);
+    if (!m_IfRange.empty()) m_RealUrl.clear();
+  }
+  if (m_ValidatorChanged) {
+    ZV_LOG(L"the package changed on the server: the part file starts over\r\n");
+    DropPartFile(partPath);
+    m_RealUrl.clear();
   }
   if (result == 0) {
     DownloadFiles::Remove(savePath);
     if (!DownloadFiles::Rename(partPath, savePath)) result = CURLE_WRITE_ERROR;
+    else DownloadFiles::Remove(ResumeRecordPath(partPath));
   }
   ZV_LOG(L"end download\r\n");
   return result;
@@ -241,6 +304,29 @@ int CurlClient::ProgressCallback(void* client, curl_off_t dltotal, curl_off_t dl
            static_cast<int>(dltotal / 1048576), static_cast<double>(static_cast<float>(percent)),
            static_cast<double>(static_cast<float>(speed / 1024)));
   return 0;
+}
+
+size_t CurlClient::HeaderCallback(char* data, size_t size, size_t count, void* client) {
+  auto* self = static_cast<CurlClient*>(client);
+  const std::string line(data, size * count);
+  if (line.compare(0, 5, "HTTP/") == 0) {  // a new answer (after a redirect or 100)
+    self->m_AnswerEtag.clear();
+    self->m_AnswerLastModified.clear();
+  } else if (auto etag = HeaderLineValue(line, "ETag")) {
+    self->m_AnswerEtag = *etag;
+  } else if (auto date = HeaderLineValue(line, "Last-Modified")) {
+    self->m_AnswerLastModified = *date;
+  } else if ((line == "\r\n" || line == "\n") && !self->m_IfRange.empty()) {
+    long status = 0;
+    curl_easy_getinfo(self->m_Curl, CURLINFO_RESPONSE_CODE, &status);
+    const std::string& answered =
+        self->m_IfRange == self->m_Resolved.etag ? self->m_AnswerEtag : self->m_AnswerLastModified;
+    if (status == 206 && answered != self->m_IfRange) {
+      self->m_ValidatorChanged = true;
+      return 0;  // libcurl ends the transfer (23) before a byte of the body is written
+    }
+  }
+  return size * count;
 }
 
 size_t CurlClient::DiscardBody(char* data, size_t size, size_t count, void* user) { return size * count; }

@@ -4,12 +4,16 @@
 // with head requests; later calls skip that and resume the part file ("<target>.part").
 // The part file is renamed onto the target only after a transfer without error; one that
 // ends short of the known size is partial (18) even when libcurl saw no error.
+// Beside the part file lies its resume record (resume_record.h): a part file left by an
+// earlier run is continued only when its record matches the new resolution, and every
+// resume of a part file whose validator is known asks with If-Range.
 // Start() runs on the owner's worker, never concurrently with itself; progress reaches
 // the owner's sink on that thread, at most once per calendar second. m_Cancel may be
 // set from any thread: the running transfer (or head request) then aborts with 42.
 #pragma once
 
 #include "download/download_timing.h"
+#include "download/resume_record.h"
 
 #include <curl/curl.h>
 
@@ -33,7 +37,7 @@ class CurlClient {
   static constexpr long kReceiveBufferBytes = 512 * 1024;
 
   CurlClient(const std::wstring& url, const std::wstring& savePath, void* owner, ProgressFn progressFn);
-  // Deletes the part file and sets m_Cancel.
+  // Deletes the part file and its record (unless m_KeepPartFile) and sets m_Cancel.
   ~CurlClient();
   CurlClient(const CurlClient&) = delete;
   CurlClient& operator=(const CurlClient&) = delete;
@@ -54,6 +58,9 @@ class CurlClient {
   // libcurl's transfer-info function; client is this CurlClient. 1 aborts.
   static int ProgressCallback(void* client, curl_off_t dltotal, curl_off_t dlnow, curl_off_t ultotal,
                               curl_off_t ulnow);
+  // libcurl's header function of the transfer: a 206 whose validator is not the one
+  // If-Range named (the server ignored the condition) ends the transfer before its body.
+  static size_t HeaderCallback(char* data, size_t size, size_t count, void* client);
   // libcurl's write function that accepts and drops the body.
   static size_t DiscardBody(char* data, size_t size, size_t count, void* user);
   // The address as requested: "file:///" addresses in the ANSI code page, others in UTF-8.
@@ -79,4 +86,20 @@ class CurlClient {
   std::atomic<bool> m_Cancel{false};
   std::string m_RealUrl;
   DownloadTiming m_Timing = DownloadTiming::System();
+  // What the last resolution found (address, size, digest, validators): the record that
+  // describes a part file this client writes from byte 0.
+  ResumeRecord m_Resolved;
+  // Set by the owner when the program ends in the middle of the transfer: the part file
+  // and its record stay for the next run.
+  std::atomic<bool> m_KeepPartFile{false};
+
+ private:
+  // The part file may be continued only when its record describes the new resolution;
+  // anything else (no record, another package, a changed one) starts over.
+  void KeepOrDropPartFile(const std::string& partPath);
+  void DropPartFile(const std::string& partPath);
+
+  std::string m_IfRange;  // the validator the current transfer's If-Range carries
+  std::string m_AnswerEtag, m_AnswerLastModified;
+  bool m_ValidatorChanged = false;
 };

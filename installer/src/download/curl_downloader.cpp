@@ -9,12 +9,13 @@ CCurlDownloader::CCurlDownloader(DownloadCallback callback, const std::wstring& 
     : m_Callback(std::move(callback)),
       m_SavePath(savePath),
       m_Url(url),
-      m_Client(m_Url, m_SavePath, this, &CCurlDownloader::ProgressHandler) {
-  // Every new downloader starts its transfer from byte 0.
-  DownloadFiles::Remove(Utils::WideToAnsi(m_SavePath + L".part"));
-}
+      m_Client(m_Url, m_SavePath, this, &CCurlDownloader::ProgressHandler) {}
 
 CCurlDownloader::~CCurlDownloader() {
+  // The program ends in the middle of the download: its part file and record stay, and
+  // the next run for the same package continues them (CurlClient decides at its first
+  // resolution whether a part file it finds may be continued).
+  if (m_Transferring) m_Client.m_KeepPartFile = true;
   m_Cancel = true;
   m_Client.m_Cancel = true;
   m_Thread.reset();
@@ -48,6 +49,10 @@ void CCurlDownloader::ProgressHandler(void* owner, double speed, double reserved
 void CCurlDownloader::dlThreadFun(void* argument) {
   auto* self = static_cast<CCurlDownloader*>(argument);
   self->m_Previous.reset();  // the worker that started this one has returned by now
+  // Until the attempts end, a destruction interrupts the download (the program ends)
+  // and leaves the part file for the next run. Cleared before the closing event, so an
+  // owner that destroys the downloader after DL_CODE_FAIL gets the room back.
+  self->m_Transferring = true;
   self->Send(DL_CODE_START, 1.0, L"");
   if (self->m_SavePath.empty()) self->Send(DL_CODE_FAIL, 1.0, L"");
 
@@ -57,6 +62,7 @@ void CCurlDownloader::dlThreadFun(void* argument) {
     if (self->m_Cancel) return;
     budget = BudgetAfter(budget, result);
     if (budget <= 0) {
+      self->m_Transferring = false;
       self->Send(DL_CODE_FAIL, result, kEngineLibCurl);
       return;
     }
@@ -65,6 +71,7 @@ void CCurlDownloader::dlThreadFun(void* argument) {
     if (self->m_Cancel) return;
     result = self->m_Client.Start();
   }
+  self->m_Transferring = false;
 
   bool success = true;
   const std::string expected = Md5FromUrl(self->m_Client.m_RealUrl);

@@ -6,7 +6,9 @@
 // does not wait for itself: the new worker first waits for the old one to return.
 // Destruction sets the cancel flag (the transfer aborts at its next progress point,
 // retry waits end early, no further events are sent) and then waits for the worker.
-// The destructor must not run on the worker itself.
+// The destructor must not run on the worker itself. A downloader destroyed while its
+// worker runs (the program ends mid-download) leaves the part file and its resume
+// record for the next run; otherwise the part file goes with it.
 #pragma once
 
 #include "download/curl_client.h"
@@ -48,5 +50,6 @@ class CCurlDownloader : public CDownloader {
   // A worker that called Start() on itself; the next worker waits for it and frees it.
   std::unique_ptr<Utils::Thread> m_Previous;
   std::atomic<bool> m_Cancel{false};
+  std::atomic<bool> m_Transferring{false};  // a worker is inside its attempts
   DownloadTiming m_Timing = DownloadTiming::System();
 };

@@ -87,17 +87,22 @@ TEST_F(CurlClientServer, StartResolvesResumesAndReplacesTheTarget) {
     std::string query;
     size_t partBytes;  // correct bytes already in the part file
     bool emptyPart;
+    // The part file's resume record: none, one of this download, one of another package.
+    enum { kNoRecord, kThisDownload, kOtherPackage } record;
     int result;
     const char* range;  // of the GET; nullptr: no GET at all
   };
   const Case cases[] = {
-      {"fresh 2 MiB", 2 << 20, "", 0, false, 0, ""},
-      {"exactly 1 MiB is accepted", 1 << 20, "", 0, false, 0, ""},
-      {"part file of 5000 bytes resumes", 2 << 20, "", 5000, false, 0, "bytes=5000-"},
-      {"empty part file sets no resume offset", 2 << 20, "", 0, true, 0, ""},
-      {"one byte short of 1 MiB", (1 << 20) - 1, "", 0, false, CurlClient::kSizeUnknown, nullptr},
-      {"no content length", 2 << 20, "framing=close", 0, false, CurlClient::kSizeUnknown, nullptr},
-      {"server error", 2 << 20, "status=500", 0, false, CurlClient::kSizeUnknown, nullptr},
+      {"fresh 2 MiB", 2 << 20, "", 0, false, Case::kNoRecord, 0, ""},
+      {"exactly 1 MiB is accepted", 1 << 20, "", 0, false, Case::kNoRecord, 0, ""},
+      {"part file of 5000 bytes with its record resumes", 2 << 20, "", 5000, false, Case::kThisDownload, 0,
+       "bytes=5000-"},
+      {"part file without a record starts over", 2 << 20, "", 5000, false, Case::kNoRecord, 0, ""},
+      {"part file of another package starts over", 2 << 20, "", 5000, false, Case::kOtherPackage, 0, ""},
+      {"empty part file sets no resume offset", 2 << 20, "", 0, true, Case::kThisDownload, 0, ""},
+      {"one byte short of 1 MiB", (1 << 20) - 1, "", 0, false, Case::kNoRecord, CurlClient::kSizeUnknown, nullptr},
+      {"no content length", 2 << 20, "framing=close", 0, false, Case::kNoRecord, CurlClient::kSizeUnknown, nullptr},
+      {"server error", 2 << 20, "status=500", 0, false, Case::kNoRecord, CurlClient::kSizeUnknown, nullptr},
   };
   int index = 0;
   for (const Case& c : cases) {
@@ -109,6 +114,16 @@ TEST_F(CurlClientServer, StartResolvesResumesAndReplacesTheTarget) {
     const std::wstring target = dir.file(Utils::Utf8ToWide(name));
     dir.write(Utils::Utf8ToWide(name), "old target");
     if (c.partBytes || c.emptyPart) dir.write(Utils::Utf8ToWide(name + ".part"), body.substr(0, c.partBytes));
+    if (c.record != Case::kNoRecord) {
+      ResumeRecord record;
+      record.url = Utils::WideToUtf8(Url(name, c.query));
+      record.size = int64_t(c.size);
+      record.digest = server.PackageMd5(name);
+      record.etag = server.PackageEtag(name);
+      record.lastModified = server.PackageLastModified(name);
+      if (c.record == Case::kOtherPackage) record.etag = "\"another package\"";
+      ASSERT_TRUE(WriteResumeRecord(Utils::WideToAnsi(target) + ".part.resume", record));
+    }
 
     CurlClient client(Url(name, c.query), target, nullptr, nullptr);
     EXPECT_EQ(client.Start(), c.result);
@@ -122,8 +137,11 @@ TEST_F(CurlClientServer, StartResolvesResumesAndReplacesTheTarget) {
       };
       EXPECT_EQ(header("Connection"), "keep-alive");
       EXPECT_EQ(header("Accept-Encoding"), "gzip, deflate");
+      // A resume names the version its bytes are of; a fresh transfer has no condition.
+      EXPECT_EQ(header("If-Range"), *c.range ? server.PackageEtag(name) : "");
       EXPECT_TRUE(ReadFile(target) == body);
       EXPECT_FALSE(dltest::Exists(client.GetPartPath(true)));
+      EXPECT_FALSE(dltest::Exists(target + L".part.resume")) << "the record goes with the part file";
     } else {
       EXPECT_TRUE(gets.empty());
       EXPECT_EQ(ReadFile(target), "old target");

@@ -165,22 +165,155 @@ TEST_F(CurlDownloaderTest, MixedFailuresSpendTheBudgetByKind) {
   EXPECT_EQ(timing.Waits().size(), 6u);
 }
 
-TEST_F(CurlDownloaderTest, DestroyedMidTransfer) {
-  server.AddPackage("slow.exe", Bytes(4 << 20, 6));
-  target = dir.file(L"package.exe");
-  auto slow = std::make_unique<CCurlDownloader>(
-      recorder.Callback(), Utils::Utf8ToWide(server.RedirectUrl() + "?rate=200000"), target);
-  slow->SetTiming(timing.Timing());
-  slow->Start();
-  for (int i = 0; i < 500 && recorder.Progress().empty(); ++i) Utils::SleepMs(10);
-  ASSERT_FALSE(recorder.Progress().empty());
-  slow.reset();  // aborts the transfer and waits for the worker
-  const size_t seen = recorder.Events().size();
-  EXPECT_EQ(recorder.Sequence(), "1001 1002");
-  Utils::SleepMs(50);
-  EXPECT_EQ(recorder.Events().size(), seen) << "nothing is sent after destruction";
-  EXPECT_FALSE(dltest::Exists(target));
-  EXPECT_FALSE(dltest::Exists(target + L".part"));
+// The program ends in the middle of the download (the downloader is destroyed while its
+// worker runs): the part file and its record stay, and a new downloader for the same
+// package (the next run) asks only for the rest, naming the version it holds. Whatever
+// does not show the same version starts over from byte 0.
+TEST_F(CurlDownloaderTest, DownloadInterruptedByTheProgramsEndContinuesInTheNextRun) {
+  struct Case {
+    const char* name;
+    std::string query;  // on both runs' address
+    bool replaced;      // the server has another package (new digest and address) in between
+    bool resumes;
+    const char* ifRange;  // "etag" or "date": the validator the resume names
+  };
+  const Case cases[] = {
+      {"the same package", "", false, true, "etag"},
+      {"a server with Last-Modified only", "validators=last_modified", false, true, "date"},
+      {"the package changed on the server", "", true, false, nullptr},
+      {"a server without validators", "validators=none", false, false, nullptr},
+  };
+  int index = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    recorder.Clear();
+    const std::string name = "run" + std::to_string(++index) + ".exe";
+    const std::string first = Bytes(4 << 20, 60 + index);
+    server.AddPackage(name, first);
+    server.SelectPackage(name);
+    devserver::Faults slow;
+    slow.rateBytesPerSecond = 1 << 20;
+    server.SetFaults(name, slow);
+    const std::wstring url = Utils::Utf8ToWide(server.RedirectUrl() + (c.query.empty() ? "" : "?" + c.query));
+    target = dir.file(L"package.exe");
+    Utils::RemoveFile(target);
+    const std::wstring part = target + L".part";
+
+    auto run1 = std::make_unique<CCurlDownloader>(recorder.Callback(), url, target);
+    run1->SetTiming(timing.Timing());
+    run1->Start();
+    for (int i = 0; i < 1000 && dltest::ReadFile(part).size() < (512u << 10); ++i) Utils::SleepMs(10);
+    run1.reset();  // aborts the transfer and waits for the worker
+    const size_t seen = recorder.Events().size();
+    EXPECT_EQ(recorder.Sequence(), "1001 1002");
+    Utils::SleepMs(50);
+    EXPECT_EQ(recorder.Events().size(), seen) << "nothing is sent after destruction";
+    EXPECT_FALSE(dltest::Exists(target));
+    const std::string kept = ReadFile(part);
+    ASSERT_GT(kept.size(), 0u);
+    ASSERT_LT(kept.size(), first.size());
+    EXPECT_TRUE(kept == first.substr(0, kept.size()));
+    EXPECT_EQ(dltest::Exists(part + L".resume"), c.query != "validators=none")
+        << "a record is kept only when the server named the version";
+
+    std::string body = first;
+    if (c.replaced) {
+      body = Bytes(first.size() + 1000, 90 + index);
+      server.AddPackage(name, body);
+    }
+    server.SetFaults(name, devserver::Faults());
+    server.ClearRequests();
+    recorder.Clear();
+    Run(Utils::WideToUtf8(url));
+    EXPECT_EQ(recorder.Sequence(), "1001 1002 1003");
+    EXPECT_TRUE(ReadFile(target) == body);
+    EXPECT_FALSE(dltest::Exists(part));
+    EXPECT_FALSE(dltest::Exists(part + L".resume"));
+
+    std::vector<devserver::RequestRecord> gets;
+    for (const auto& r : server.Requests())
+      if (r.method == "GET") gets.push_back(r);
+    ASSERT_EQ(gets.size(), 1u);
+    const auto ifRange = gets[0].headers.find("If-Range");
+    if (c.resumes) {
+      EXPECT_EQ(gets[0].range, "bytes=" + std::to_string(kept.size()) + "-");
+      ASSERT_NE(ifRange, gets[0].headers.end());
+      EXPECT_EQ(ifRange->second,
+                std::string(c.ifRange) == "etag" ? server.PackageEtag(name) : server.PackageLastModified(name));
+      EXPECT_EQ(gets[0].status, 206);
+      EXPECT_EQ(gets[0].bytesSent, body.size() - kept.size()) << "only the rest travels";
+    } else {
+      EXPECT_EQ(gets[0].range, "");
+      EXPECT_EQ(ifRange, gets[0].headers.end());
+      EXPECT_EQ(gets[0].bytesSent, body.size());
+    }
+  }
+}
+
+// The package changes on the server (same address, same size) while a dropped transfer
+// waits for its resume. A server that honours If-Range answers with the whole new body;
+// one that ignores it sends the rest of the new file, which the client sees by its
+// validator before a byte is written. Either way the attempt after starts over and the
+// target is the new file, never old bytes followed by new ones.
+TEST_F(CurlDownloaderTest, ResumeOfAChangedPackageStartsOver) {
+  struct Case {
+    const char* name;
+    std::string query;
+    int refusedStatus;  // of the resume that is refused
+  };
+  const Case cases[] = {
+      {"If-Range honoured", "", 200},
+      {"If-Range ignored", "ignore_if_range=1", 206},
+  };
+  int index = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    recorder.Clear();
+    timing = {};
+    const std::string name = "changing" + std::to_string(++index) + ".exe";
+    const std::string before = Bytes(2 << 20, 70 + index);
+    const std::string after = Bytes(2 << 20, 80 + index);
+    server.AddPackage(name, before);
+    devserver::Faults faults;
+    faults.closeAfterBytes = 300000;
+    faults.faultyRequests = 1;
+    server.SetFaults(name, faults);
+    server.ClearRequests();
+    DownloadTiming t = timing.Timing();
+    auto record = t.wait;
+    bool replaced = false;
+    t.wait = [&, record](uint32_t ms, const std::atomic<bool>& cancel) {
+      if (!replaced) {
+        server.AddPackage(name, after);
+        server.SetFaults(name, devserver::Faults());
+        replaced = true;
+      }
+      record(ms, cancel);
+    };
+    // No digest in the address: the address stays the same when the package changes.
+    target = dir.file(L"package.exe");
+    downloader = std::make_unique<CCurlDownloader>(
+        recorder.Callback(), Utils::Utf8ToWide(server.BaseUrl() + "/pkg/x/" + name + (c.query.empty() ? "" : "?" + c.query)),
+        target);
+    downloader->SetTiming(t);
+    downloader->Start();
+    ASSERT_TRUE(recorder.WaitForEnds(1));
+    downloader.reset();
+    EXPECT_EQ(recorder.Sequence(), "1001 1002 1006 1003");
+    EXPECT_TRUE(ReadFile(target) == after);
+
+    std::vector<devserver::RequestRecord> gets;
+    for (const auto& r : server.Requests())
+      if (r.method == "GET") gets.push_back(r);
+    ASSERT_EQ(gets.size(), 3u);  // the drop, the refused resume, the new file
+    EXPECT_EQ(gets[1].range, "bytes=300000-");
+    EXPECT_EQ(gets[1].headers.count("If-Range"), 1u);
+    EXPECT_EQ(gets[1].status, c.refusedStatus);
+    EXPECT_EQ(gets[2].range, "");
+    EXPECT_EQ(gets[2].headers.count("If-Range"), 0u);
+    // The address and size were resolved again after the refusal.
+    EXPECT_EQ(server.CountRequests("HEAD", "/pkg/"), 2u);
+  }
 }
 
 TEST_F(CurlDownloaderTest, NewStartAfterFailureReusesTheResolution) {
