@@ -29,9 +29,55 @@ struct Package {
   std::wstring path;
   uint64_t size = 0;
   std::string md5;
+  int64_t modifiedSeconds = 0;  // since 1970, UTC
   Faults faults;
   int faultsApplied = 0;
 };
+
+// An IMF-fixdate ("Sun, 06 Nov 1994 08:49:37 GMT") without the C library's non-reentrant
+// gmtime.
+std::string HttpDate(int64_t seconds) {
+  static const char* const kDays[] = {"Thu", "Fri", "Sat", "Sun", "Mon", "Tue", "Wed"};
+  static const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                        "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+  const int64_t days = seconds / 86400;
+  const int64_t rest = seconds % 86400;
+  // Civil date from a day count (days since 1970-01-01), proleptic Gregorian.
+  const int64_t z = days + 719468;
+  const int64_t era = z / 146097;
+  const int64_t doe = z - era * 146097;
+  const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const int64_t mp = (5 * doy + 2) / 153;
+  const int64_t day = doy - (153 * mp + 2) / 5 + 1;
+  const int64_t month = mp < 10 ? mp + 3 : mp - 9;
+  const int64_t year = yoe + era * 400 + (month <= 2 ? 1 : 0);
+  char text[40];
+  std::snprintf(text, sizeof text, "%s, %02d %s %04d %02d:%02d:%02d GMT", kDays[days % 7], int(day),
+                kMonths[month - 1], int(year), int(rest / 3600), int(rest / 60 % 60), int(rest % 60));
+  return text;
+}
+
+// A package added again under the same name is dated later than the one it replaces,
+// also within the same second, so that its Last-Modified changes.
+int64_t ModifiedNow(int64_t previous) {
+  const int64_t now = std::chrono::duration_cast<std::chrono::seconds>(
+                          std::chrono::system_clock::now().time_since_epoch())
+                          .count();
+  return std::max(now, previous + 1);
+}
+
+std::string Etag(const std::string& md5) { return "\"" + md5 + "\""; }
+
+// If-Range holds when it names the current validator exactly: an entity tag compared
+// strongly, or the date the answer would carry.
+bool IfRangeHolds(const std::string& condition, const Package& pkg, Validators sent) {
+  const bool etagSent = sent == Validators::Both || sent == Validators::EtagOnly;
+  const bool dateSent = sent == Validators::Both || sent == Validators::LastModifiedOnly;
+  if (condition.compare(0, 1, "\"") == 0 || condition.compare(0, 2, "W/") == 0)
+    return etagSent && condition == Etag(pkg.md5);
+  return dateSent && condition == HttpDate(pkg.modifiedSeconds);
+}
 
 std::FILE* OpenForReading(const std::wstring& path) {
 #ifdef _WIN32
@@ -88,6 +134,14 @@ void ApplyQuery(const httplib::Request& req, Faults& f) {
   if (req.has_param("range_framing")) f.rangeFraming = framing("range_framing");
   if (number("rate")) f.rateBytesPerSecond = v;
   if (number("head_delay_ms")) f.headDelayMs = int(std::min<uint64_t>(v, 600000));
+  if (req.has_param("validators")) {
+    const std::string value = req.get_param_value("validators");
+    f.validators = value == "etag"            ? Validators::EtagOnly
+                   : value == "last_modified" ? Validators::LastModifiedOnly
+                   : value == "none"          ? Validators::None
+                                              : Validators::Both;
+  }
+  if (req.has_param("ignore_if_range")) f.ignoreIfRange = req.get_param_value("ignore_if_range") == "1";
   if (req.has_param("wrong_digest")) f.wrongDigest = req.get_param_value("wrong_digest") == "1";
   if (number("hops")) f.redirectHops = int(std::min<uint64_t>(v, 100));
   if (number("redirect_status")) f.redirectStatus = int(std::min<uint64_t>(v, 999));
@@ -120,6 +174,7 @@ struct Server::State {
   std::map<std::string, Package> packages;
   std::string selected;
   std::vector<std::shared_ptr<RequestRecord>> log;
+  std::function<void(const RequestRecord&)> requestLog;
   // The record of the request each server thread is handling (one at a time, from routing
   // to the log callback). Not a thread_local: mingw-w64 frees those before it runs their
   // destructors, so a server thread's end would release a shared_ptr read from freed memory.
@@ -246,7 +301,12 @@ void Server::State::HandlePackage(const httplib::Request& req, httplib::Response
   uint64_t length = pkg.size;
   res.status = 200;
   res.set_header("Accept-Ranges", "bytes");
-  if (!f.ignoreRange && ranges.size() == 1) {
+  if (f.validators == Validators::Both || f.validators == Validators::EtagOnly) res.set_header("ETag", Etag(pkg.md5));
+  if (f.validators == Validators::Both || f.validators == Validators::LastModifiedOnly)
+    res.set_header("Last-Modified", HttpDate(pkg.modifiedSeconds));
+  const bool conditionHolds = f.ignoreIfRange || !req.has_header("If-Range") ||
+                              IfRangeHolds(req.get_header_value("If-Range"), pkg, f.validators);
+  if (!f.ignoreRange && ranges.size() == 1 && conditionHolds) {
     const int64_t size = int64_t(pkg.size);
     int64_t first = ranges[0].first;
     int64_t last = ranges[0].second;
@@ -411,6 +471,7 @@ Server::Server(const TlsIdentity& tls) : m_State(std::make_shared<State>()) {
     if (!res.content_provider_ && req.method != "HEAD") record->bytesSent = res.body.size();
     record->complete = true;
     s->logChanged.notify_all();
+    if (s->requestLog) s->requestLog(*record);
   });
 
   http.Get(kRedirectPattern, [s](const httplib::Request& req, httplib::Response& res) {
@@ -489,6 +550,7 @@ void Server::AddPackage(const std::string& name, std::string bytes) {
   std::lock_guard<std::mutex> lock(m_State->mutex);
   auto& stored = m_State->packages[name];
   pkg.faults = stored.faults;
+  pkg.modifiedSeconds = ModifiedNow(stored.modifiedSeconds);
   stored = std::move(pkg);
   if (m_State->selected.empty()) m_State->selected = name;
 }
@@ -514,6 +576,7 @@ bool Server::AddPackageFile(const std::wstring& path, const std::string& name) {
   std::lock_guard<std::mutex> lock(m_State->mutex);
   auto& stored = m_State->packages[name];
   pkg.faults = stored.faults;
+  pkg.modifiedSeconds = ModifiedNow(stored.modifiedSeconds);
   stored = std::move(pkg);
   if (m_State->selected.empty()) m_State->selected = name;
   return true;
@@ -537,6 +600,34 @@ std::string Server::PackageMd5(const std::string& name) const {
   std::lock_guard<std::mutex> lock(m_State->mutex);
   auto it = m_State->packages.find(name);
   return it == m_State->packages.end() ? std::string() : it->second.md5;
+}
+
+std::string Server::PackageEtag(const std::string& name) const {
+  const std::string md5 = PackageMd5(name);
+  return md5.empty() ? std::string() : Etag(md5);
+}
+
+std::string Server::PackageLastModified(const std::string& name) const {
+  std::lock_guard<std::mutex> lock(m_State->mutex);
+  auto it = m_State->packages.find(name);
+  return it == m_State->packages.end() ? std::string() : HttpDate(it->second.modifiedSeconds);
+}
+
+bool Server::ReloadPackageFiles() {
+  std::vector<std::pair<std::wstring, std::string>> files;
+  {
+    std::lock_guard<std::mutex> lock(m_State->mutex);
+    for (const auto& pkg : m_State->packages)
+      if (!pkg.second.path.empty()) files.emplace_back(pkg.second.path, pkg.first);
+  }
+  bool all = true;
+  for (const auto& file : files) all = AddPackageFile(file.first, file.second) && all;
+  return all;
+}
+
+void Server::SetRequestLog(std::function<void(const RequestRecord&)> log) {
+  std::lock_guard<std::mutex> lock(m_State->mutex);
+  m_State->requestLog = std::move(log);
 }
 
 uint64_t Server::PackageSize(const std::string& name) const {

@@ -12,7 +12,10 @@
 //       with the whole body; GET with one range ("bytes=a-b", "bytes=a-", "bytes=-n")
 //       gives 206 with Content-Range; a range that starts past the end gives 416. Several
 //       ranges are answered with the whole body (200). The digest component is not
-//       checked. Unknown names give 404.
+//       checked. Unknown names give 404. Every answer carries the validators ETag (the
+//       quoted MD5) and Last-Modified (when the package was added; a replacement is
+//       always dated later); a range with If-Range is served only when the condition
+//       names the current ETag (exactly) or Last-Modified date, else the whole body (200).
 //   GET /terms, GET /help
 //       Small HTML pages (UTF-8) for the installer's links.
 //   GET /redirect/ver1/pdfeditor/{terms|help}/1.0/installer/123456
@@ -32,6 +35,9 @@
 //                      and whole answers keep theirs (a server that gives ranges no length)
 //   rate=B             send at most B body bytes per second on this connection
 //   head_delay_ms=S    wait S milliseconds before answering a HEAD request
+//   validators=V       "both" (default), "etag", "last_modified" or "none": the
+//                      validators sent (If-Range can only match one that is sent)
+//   ignore_if_range=1  serve a range whatever If-Range says (a server without it)
 // On a /redirect address:
 //   wrong_digest=1     the target carries a 32-digit digest that is not the file's
 //   hops=N             N extra redirects (through /redirect itself) before the package
@@ -53,6 +59,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -69,6 +76,8 @@ constexpr uint64_t kNoLimit = UINT64_MAX;
 
 enum class Framing { ContentLength, CloseDelimited, Chunked };
 
+enum class Validators { Both, EtagOnly, LastModifiedOnly, None };
+
 struct Faults {
   uint64_t closeAfterBytes = kNoLimit;
   uint64_t stallAfterBytes = kNoLimit;
@@ -83,6 +92,8 @@ struct Faults {
   std::optional<Framing> rangeFraming;  // unset: range answers follow `framing`
   uint64_t rateBytesPerSecond = 0;  // 0: no limit
   int headDelayMs = 0;
+  Validators validators = Validators::Both;
+  bool ignoreIfRange = false;
   // Redirect faults, used when this package is the selected one.
   bool wrongDigest = false;
   int redirectHops = 0;
@@ -139,6 +150,12 @@ class Server {
   void SetFaults(const std::string& name, const Faults& faults);
 
   std::string PackageMd5(const std::string& name) const;  // empty for an unknown name
+  std::string PackageEtag(const std::string& name) const;  // "\"<md5>\"", empty when unknown
+  std::string PackageLastModified(const std::string& name) const;  // an HTTP date
+  // Reads every package served from disk again (a test replaced the file between two
+  // runs of a client): new digest, size, ETag and Last-Modified. False when one cannot
+  // be read (it keeps what it had).
+  bool ReloadPackageFiles();
   uint64_t PackageSize(const std::string& name) const;
   // Full addresses: the redirect of the selected package (xp: the download_silent_xp
   // route) and the package's own address /pkg/<md5>/<name>.
@@ -148,6 +165,10 @@ class Server {
   // The request log, oldest first.
   std::vector<RequestRecord> Requests() const;
   void ClearRequests();
+  // Called with each request once it is complete, on a server thread and under the
+  // server's lock, so it must not call the Server (the program's request log file).
+  // Set before Start().
+  void SetRequestLog(std::function<void(const RequestRecord&)> log);
   // Waits (at most timeoutMs) until `count` requests are complete; true when they are.
   bool WaitForCompleteRequests(size_t count, int timeoutMs) const;
   // Counters over the log: requests with this method ("" any) whose path begins with

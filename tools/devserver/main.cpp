@@ -4,8 +4,13 @@
 //   zelvan-devserver [--port N] --package PATH[=NAME] ... [--route-package NAME]
 //                    [--rate BYTES_PER_SECOND] [--close-after N --faulty-requests K]
 //                    [--stall-after N --stall-ms S] [--status CODE] [--wrong-digest]
-//                    [--hops N] [--head-delay-ms S]
+//                    [--hops N] [--head-delay-ms S] [--request-log FILE]
 //                    [--tls-cert PEM --tls-key PEM [--tls-port N]]
+//
+// --request-log appends one line per finished request to FILE:
+//   GET /pkg/<md5>/x.exe?q range=bytes=100- if-range="<md5>" status=206 bytes=900
+// POST /control/packages/reload reads the package files again (a test replaced one
+// between two runs of the installer) and answers with the new digest of each.
 //
 // With a TLS certificate it also serves HTTPS (the same packages, faults and collector)
 // and prints that base address ("https://localhost:PORT") on the second line.
@@ -34,7 +39,7 @@ int Usage(const char* message) {
                "usage: zelvan-devserver [--port N] --package PATH[=NAME] ... "
                "[--route-package NAME] [--rate B/S] [--close-after N] [--faulty-requests K] "
                "[--stall-after N] [--stall-ms S] [--status CODE] [--wrong-digest] [--hops N] "
-               "[--head-delay-ms S] [--tls-cert PEM --tls-key PEM [--tls-port N]]\n");
+               "[--head-delay-ms S] [--request-log FILE] [--tls-cert PEM --tls-key PEM [--tls-port N]]\n");
   return 2;
 }
 
@@ -45,6 +50,17 @@ bool ToNumber(const char* text, unsigned long long& value) {
   return *end == '\0';
 }
 
+// One line of the request log; values are as received, so blanks inside them stay.
+std::string LogLine(const devserver::RequestRecord& r) {
+  auto header = [&](const char* name) {
+    auto it = r.headers.find(name);
+    return it == r.headers.end() ? std::string("-") : it->second;
+  };
+  return r.method + " " + r.path + (r.query.empty() ? "" : "?" + r.query) +
+         " range=" + (r.range.empty() ? "-" : r.range) + " if-range=" + header("If-Range") +
+         " status=" + std::to_string(r.status) + " bytes=" + std::to_string(r.bytesSent) + "\n";
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -53,6 +69,7 @@ int main(int argc, char** argv) {
   devserver::TlsIdentity tls;
   std::vector<std::pair<std::string, std::string>> packages;  // path, name
   std::string routePackage;
+  std::string requestLog;
   devserver::Faults faults;
 
   for (int i = 1; i < argc; ++i) {
@@ -109,6 +126,10 @@ int main(int argc, char** argv) {
     } else if (arg == "--head-delay-ms") {
       if (!number()) return Usage("--head-delay-ms needs milliseconds");
       faults.headDelayMs = int(n);
+    } else if (arg == "--request-log") {
+      if (!value) return Usage("--request-log needs a file");
+      requestLog = value;
+      ++i;
     } else if (arg == "--tls-cert" || arg == "--tls-key") {
       if (!value) return Usage("--tls-cert and --tls-key need a PEM file");
       (arg == "--tls-cert" ? tls.certificatePem : tls.keyPem) = value;
@@ -146,6 +167,39 @@ int main(int argc, char** argv) {
     if (!routePackage.empty() && !each->SelectPackage(routePackage)) {
       return Usage("--route-package names no --package");
     }
+  }
+
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> logFile(nullptr, &std::fclose);
+  if (!requestLog.empty()) {
+    logFile.reset(std::fopen(requestLog.c_str(), "a"));
+    if (!logFile) {
+      std::fprintf(stderr, "zelvan-devserver: cannot write %s\n", requestLog.c_str());
+      return 1;
+    }
+    // The servers call this under their own locks; both write through one stdio stream,
+    // whose calls the C library serialises.
+    std::FILE* out = logFile.get();
+    for (devserver::Server* each : {&server, tlsServer.get()}) {
+      if (each)
+        each->SetRequestLog([out](const devserver::RequestRecord& r) {
+          const std::string line = LogLine(r);
+          std::fwrite(line.data(), 1, line.size(), out);
+          std::fflush(out);
+        });
+    }
+  }
+  for (devserver::Server* each : {&server, tlsServer.get()}) {
+    if (!each) continue;
+    each->Http().Post("/control/packages/reload", [each, &packages](const httplib::Request&, httplib::Response& res) {
+      if (!each->ReloadPackageFiles()) {
+        res.status = 500;
+        res.set_content("a package file cannot be read\n", "text/plain");
+        return;
+      }
+      std::string text;
+      for (const auto& pkg : packages) text += pkg.second + " " + each->PackageMd5(pkg.second) + "\n";
+      res.set_content(text, "text/plain");
+    });
   }
 
   // Further services mount their routes on server.Http() here, before Start().

@@ -17,6 +17,17 @@
 
 namespace {
 
+std::string ReadAll(const std::wstring& path) {
+  std::FILE* f = std::fopen(Utils::WideToUtf8(path).c_str(), "rb");
+  if (!f) return "<missing>";
+  std::string text;
+  char buffer[4096];
+  size_t n;
+  while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) text.append(buffer, n);
+  std::fclose(f);
+  return text;
+}
+
 struct Child {
   pid_t pid = -1;
   std::FILE* out = nullptr;
@@ -94,6 +105,48 @@ std::string ReadLine(std::FILE* in) {
   std::string text(line);
   text.erase(text.find_last_not_of("\r\n") + 1);
   return text;
+}
+
+// The request log file shows what each request asked for and got, and a package file
+// replaced on disk is served as a new version after the reload.
+TEST(DevServerProgram, RequestLogAndPackageReload) {
+  zvtest::TempDir dir(L"devprog-log");
+  const std::string first(200000, 'a');
+  dir.write(L"setup.bin", first);
+  const std::string log = Utils::WideToUtf8(dir.file(L"requests.log"));
+  Child child = Spawn({ZV_DEVSERVER_PROGRAM, "--package", Utils::WideToUtf8(dir.file(L"setup.bin")) + "=pkg.exe",
+                       "--request-log", log});
+  ASSERT_GT(child.pid, 0);
+  const std::string base = ReadLine(child.out);
+  httplib::Client client("127.0.0.1", std::stoi(base.substr(base.rfind(':') + 1)));
+  const std::string md5 = devserver::Md5Hex(first);
+  const std::string path = "/pkg/" + md5 + "/pkg.exe";
+  auto ranged = client.Get(path.c_str(), {{"Range", "bytes=150000-"}, {"If-Range", "\"" + md5 + "\""}});
+  ASSERT_TRUE(ranged);
+  EXPECT_EQ(ranged->status, 206);
+
+  const std::string second(250000, 'b');
+  dir.write(L"setup.bin", second);
+  auto reload = client.Post("/control/packages/reload", "", "text/plain");
+  ASSERT_TRUE(reload);
+  EXPECT_EQ(reload->status, 200);
+  EXPECT_EQ(reload->body, "pkg.exe " + devserver::Md5Hex(second) + "\n");
+  auto refused = client.Get(path.c_str(), {{"Range", "bytes=150000-"}, {"If-Range", "\"" + md5 + "\""}});
+  ASSERT_TRUE(refused);
+  EXPECT_EQ(refused->status, 200);
+  EXPECT_EQ(refused->body, second);
+
+  kill(child.pid, SIGTERM);
+  EXPECT_EQ(WaitExit(child.pid), 0);
+  std::fclose(child.out);
+  const std::string lines = ReadAll(dir.file(L"requests.log"));
+  EXPECT_NE(lines.find("GET " + path + " range=bytes=150000- if-range=\"" + md5 + "\" status=206 bytes=50000\n"),
+            std::string::npos)
+      << lines;
+  EXPECT_NE(lines.find("GET " + path + " range=bytes=150000- if-range=\"" + md5 + "\" status=200 bytes=250000\n"),
+            std::string::npos)
+      << lines;
+  EXPECT_NE(lines.find("POST /control/packages/reload range=- if-range=- status=200"), std::string::npos) << lines;
 }
 
 TEST(DevServerProgram, ServesHttpsBesideHttpAndItsRedirectsStayOnHttps) {

@@ -166,6 +166,62 @@ TEST_F(DevServerTest, HeadPlainAndRangedGets) {
   EXPECT_EQ(missing->status, 404);
 }
 
+// Every answer names the package's version; a range with If-Range is served only for
+// the current one, and a replaced package is a new version by both validators.
+TEST_F(DevServerTest, ValidatorsAndIfRange) {
+  const std::string etag = server.PackageEtag("pkg.exe");
+  const std::string date = server.PackageLastModified("pkg.exe");
+  EXPECT_EQ(etag, "\"" + server.PackageMd5("pkg.exe") + "\"");
+  EXPECT_EQ(date.size(), 29u) << date;  // "Tue, 22 Dec 2026 11:09:53 GMT"
+  EXPECT_EQ(date.substr(date.size() - 4), " GMT");
+  auto head = client->Head(PkgPath().c_str());
+  ASSERT_TRUE(head);
+  EXPECT_EQ(head->get_header_value("ETag"), etag);
+  EXPECT_EQ(head->get_header_value("Last-Modified"), date);
+
+  struct Case {
+    const char* name;
+    std::string query;
+    std::string ifRange;  // empty: no If-Range
+    int status;
+    const char* etagSent;  // "" when the answer has none
+    bool dateSent;
+  };
+  const Case cases[] = {
+      {"no condition", "", "", 206, "yes", true},
+      {"the current ETag", "", etag, 206, "yes", true},
+      {"the current date", "", date, 206, "yes", true},
+      {"another ETag", "", "\"0000\"", 200, "yes", true},
+      {"a weak ETag never matches", "", "W/" + etag, 200, "yes", true},
+      {"another date", "", "Thu, 01 Jan 1970 00:00:00 GMT", 200, "yes", true},
+      {"ETag only: a date cannot match", "validators=etag", date, 200, "yes", false},
+      {"ETag only: the ETag", "validators=etag", etag, 206, "yes", false},
+      {"date only: an ETag cannot match", "validators=last_modified", etag, 200, "", true},
+      {"date only: the date", "validators=last_modified", date, 206, "", true},
+      {"no validators", "validators=none", etag, 200, "", false},
+      {"a server without If-Range", "ignore_if_range=1", "\"0000\"", 206, "yes", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    httplib::Headers headers{{"Range", "bytes=1000-"}};
+    if (!c.ifRange.empty()) headers.emplace("If-Range", c.ifRange);
+    auto res = client->Get(PkgPath(c.query).c_str(), headers);
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, c.status);
+    EXPECT_EQ(res->body, c.status == 206 ? body.substr(1000) : body);
+    EXPECT_EQ(res->get_header_value("ETag"), *c.etagSent ? etag : "");
+    EXPECT_EQ(res->get_header_value("Last-Modified"), c.dateSent ? date : "");
+  }
+
+  server.AddPackage("pkg.exe", Pattern(300001));
+  EXPECT_NE(server.PackageEtag("pkg.exe"), etag);
+  EXPECT_NE(server.PackageLastModified("pkg.exe"), date) << "a replacement is dated later, even within a second";
+  auto stale = client->Get(PkgPath().c_str(), {{"Range", "bytes=1000-"}, {"If-Range", date}});
+  ASSERT_TRUE(stale);
+  EXPECT_EQ(stale->status, 200);
+  EXPECT_EQ(stale->body.size(), 300001u);
+}
+
 TEST_F(DevServerTest, FileFromDiskIsStreamed) {
   zvtest::TempDir dir(L"devsrv");
   const std::string bytes = Pattern(200001);
