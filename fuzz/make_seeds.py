@@ -160,6 +160,17 @@ put("sdk_record", "signup", b"\x01" + text("SignUp") + text("login") + text("ano
 put("sdk_record", "profile", b"\x02" + text("") + text("id") + text("") + b"\x01" + u64(-1) + u32(1) + u32(2) + b"\x00" +
     prop(1, "$is_login_id", u64(1)) + prop(0, "bad\x01", text("\xff")))
 
+# --- resume records and the header lines validators come from ------------------------------
+put("resume_record", "record",
+    "zv-resume 1\nurl http://127.0.0.1:8080/pkg/0123456789abcdef0123456789abcdef/zv-package.exe\n"
+    "size 41943040\ndigest 0123456789abcdef0123456789abcdef\netag \"0123456789abcdef0123456789abcdef\"\n"
+    "last-modified Tue, 22 Dec 2026 11:09:53 GMT\nend\n")
+put("resume_record", "record-date-only",
+    "zv-resume 1\nurl http://h/x.exe\nsize 5\ndigest \netag \nlast-modified Tue, 22 Dec 2026 11:09:53 GMT\nend\n")
+put("resume_record", "record-cut", "zv-resume 1\nurl http://h/x.exe\nsize 5")
+put("resume_record", "etag-line", "ETag: \t W/\"abc\" \r\n")
+put("resume_record", "date-line", "last-modified:Tue, 22 Dec 2026 11:09:53 GMT\r\n")
+
 # --- staging files --------------------------------------------------------------------------
 put("staging", "records", '{"a":1}\n{"type":"track","properties":{"x":[1,2]}}\r\nnot json\n{"torn":\n[1]\n{}\n')
 put("staging", "deep", "{" + '"a":' * 1 + "[" * 100 + "]" * 100 + "}\n")

@@ -20,6 +20,7 @@ bool TakeField(std::string& text, const std::string& key, std::string& value) {
   if (end == std::string::npos) return false;
   const std::string line = text.substr(0, end);
   text.erase(0, end + 1);
+  if (HasLineBreak(line)) return false;  // never written so: not a record of ours
   if (line.compare(0, key.size(), key) != 0 || line.size() < key.size() + 1 || line[key.size()] != ' ')
     return false;
   value = line.substr(key.size() + 1);
@@ -38,6 +39,10 @@ bool ParseSize(const std::string& text, int64_t& size) {
 }
 
 }  // namespace
+
+std::string ResumeRecord::Validator() const {
+  return !etag.empty() && etag.compare(0, 2, "W/") != 0 ? etag : lastModified;
+}
 
 bool ResumeRecord::Continues(const ResumeRecord& now) const {
   return !Validator().empty() && url == now.url && size == now.size && digest == now.digest &&
@@ -98,11 +103,10 @@ std::optional<std::string> HeaderLineValue(const std::string& line, const char* 
     if (std::tolower(static_cast<unsigned char>(line[i])) != std::tolower(static_cast<unsigned char>(key[i])))
       return std::nullopt;
   }
+  auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
   size_t begin = colon + 1;
   size_t end = line.size();
-  while (begin < end && (line[begin] == ' ' || line[begin] == '\t')) ++begin;
-  while (end > begin && (line[end - 1] == '\r' || line[end - 1] == '\n' || line[end - 1] == ' ' ||
-                         line[end - 1] == '\t'))
-    --end;
+  while (begin < end && blank(line[begin])) ++begin;
+  while (end > begin && blank(line[end - 1])) --end;
   return line.substr(begin, end - begin);
 }

@@ -20,9 +20,10 @@ struct ResumeRecord {
   std::string etag;
   std::string lastModified;
 
-  // What an If-Range request carries: the ETag when there is one, else Last-Modified;
-  // empty when the server sent neither (then nothing is resumed across runs).
-  std::string Validator() const { return etag.empty() ? lastModified : etag; }
+  // What an If-Range request carries: the ETag when there is a strong one (a weak tag
+  // may not be sent in If-Range), else Last-Modified; empty when there is neither (then
+  // nothing is resumed across runs).
+  std::string Validator() const;
   // True when a part file described by this record may be continued by a download that
   // resolved to `now`: same address, size, digest and validators, and a validator at all.
   bool Continues(const ResumeRecord& now) const;

@@ -73,6 +73,14 @@ TEST(ResumeRecord, ContinuesOnlyTheSameDownloadWithAValidator) {
   none.lastModified.clear();
   EXPECT_FALSE(none.Continues(none));
   EXPECT_EQ(Sample().Validator(), Sample().etag) << "the ETag is preferred";
+  // A weak ETag may not stand in If-Range: the date does, or nothing.
+  ResumeRecord weak = Sample();
+  weak.etag = "W/" + weak.etag;
+  EXPECT_EQ(weak.Validator(), weak.lastModified);
+  EXPECT_TRUE(weak.Continues(weak));
+  weak.lastModified.clear();
+  EXPECT_EQ(weak.Validator(), "");
+  EXPECT_FALSE(weak.Continues(weak));
 }
 
 TEST(ResumeRecord, DamagedRecordsAreNotTrusted) {
@@ -107,6 +115,11 @@ TEST(ResumeRecord, DamagedRecordsAreNotTrusted) {
                 s.substr(s.find("last-modified"));
        }()},
       {"something after the end", good + "url http://elsewhere/\n"},
+      {"lines ending in CR LF", [&] {
+         std::string s;
+         for (char ch : good) s += ch == '\n' ? std::string("\r\n") : std::string(1, ch);
+         return s;
+       }()},
       {"no address", [&] {
          std::string s = good;
          const size_t a = s.find("url ") + 4;
