@@ -4,7 +4,7 @@
 # checks what the window shows (pages and dialogs against pictures of the skin, texts
 # included), what lands on disk and in the registry, and what the collector received.
 #   e2e/scenario.sh <quick_install | custom_install | download_retry | package_failure |
-#                    cover_install | second_instance | window_rules>
+#                    cover_install | second_instance | window_rules | resume_download>
 # Screenshots and logs stay in build/win32/e2e/<scenario>/.
 set -euo pipefail
 . "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
@@ -355,6 +355,107 @@ scenario_window_rules() {
   e2e_wait_exit 30
   e2e_expect_equal "the installer's exit code" "$E2E_EXIT" 0
   e2e_expect_equal "the product started" "$(e2e_find_window zelvanpdf.exe '^ZelvanPDF编辑器$')" ""
+}
+
+# A large package, the download paced by the server, and the installer killed half-way
+# (the program ends without a word, as on a power cut): the next run for the same
+# package asks the server only for the rest, naming the version it holds, and installs.
+# Then the package on the server changes between a killed run and the next: that run
+# starts over from byte 0 and installs the new package. The server's request log shows
+# what each run asked for.
+scenario_resume_download() {
+  local unsigned="$e2e_win32/tools/package/zv-package-unsigned.exe" signing="$e2e_win32/tools/package/signing"
+  local package="$E2E_WORK/large-package.exe" log="$E2E_WORK/requests.log"
+  local part="$(default_dir_unix)/__Package_VARAruzaz.exe.part"
+  # make_package <MiB>: the sample package with a payload to that size, signed again; it
+  # replaces the served file under a new name, so a transfer still reading the old one
+  # goes on undisturbed.
+  make_package() {
+    cp "$unsigned" "$E2E_WORK/padded.exe"
+    truncate -s $(($1 * 1048576 - 16384)) "$E2E_WORK/padded.exe"
+    osslsigncode sign -certs "$signing/cert.pem" -key "$signing/key.pem" -n "ZelvanPDF sample" -h sha256 \
+      -in "$E2E_WORK/padded.exe" -out "$package.new" >/dev/null || e2e_fail "the $1 MiB package could not be signed"
+    mv "$package.new" "$package"
+    rm -f "$E2E_WORK/padded.exe"
+  }
+  # package GET lines of the request log, from line $1 on
+  package_gets() { tail -n +"$1" "$log" 2>/dev/null | grep '^GET /pkg/' || true; }
+  # kill_halfway: quick install, then the installer is killed once the part file holds
+  # a third of the package; KEPT is what it holds then.
+  kill_halfway() {
+    local size=$1
+    e2e_start_installer
+    e2e_wait_page 0 "quick-install-$2" 60
+    e2e_press defaultInstallBtn
+    local deadline=$((SECONDS + 60))
+    while [ "$(stat -c %s "$part" 2>/dev/null || echo 0)" -lt $((size / 3)) ]; do
+      [ $SECONDS -lt $deadline ] || e2e_fail "the download did not reach a third within 60 s"
+      sleep 0.1
+    done
+    kill -KILL "$E2E_INSTALLER_PID"
+    e2e_wait_exit 30
+    KEPT=$(stat -c %s "$part" 2>/dev/null || echo 0)
+    [ "$KEPT" -gt 0 ] && [ "$KEPT" -lt "$size" ] || e2e_fail "the killed run left $KEPT bytes in the part file"
+    e2e_expect_file "$part.resume"
+    # The server logs a request once it has given up on it.
+    deadline=$((SECONDS + 15))
+    while [ "$(package_gets 1 | wc -l)" -lt "$3" ]; do
+      [ $SECONDS -lt $deadline ] || e2e_fail "the server did not log the killed run's transfer"
+      sleep 0.2
+    done
+  }
+  finish_run() {
+    e2e_start_installer
+    e2e_wait_page 0 "quick-install-$1" 60
+    e2e_press defaultInstallBtn
+    e2e_wait_page 3 "finished-$1" 120
+    e2e_wait_exit 60
+    e2e_expect_equal "the installer's exit code" "$E2E_EXIT" 0
+    expect_installed "$default_dir" "$(default_dir_unix)"
+    e2e_expect_no_file "$part"
+    e2e_expect_no_file "$part.resume"
+  }
+
+  make_package 40
+  local size md5
+  size=$(stat -c %s "$package")
+  md5=$(md5sum "$package" | cut -c1-32)
+  E2E_PACKAGE=$package
+  # 4 MiB/s: ten seconds for the whole package
+  e2e_start_devserver --rate 4194304 --request-log "$log"
+  e2e_write_settings
+
+  e2e_step "the first run is killed during the download"
+  kill_halfway "$size" 1 1
+  local before
+  before=$(($(wc -l <"$log") + 1))
+  e2e_log "the killed run left $KEPT of $size bytes"
+
+  e2e_step "the next run fetches only the rest"
+  finish_run 2
+  local gets
+  gets=$(package_gets "$before")
+  e2e_expect_equal "the second run's package requests" "$gets" \
+    "GET /pkg/$md5/zv-package.exe range=bytes=$KEPT- if-range=\"$md5\" status=206 bytes=$((size - KEPT))"
+
+  e2e_step "a run killed before the package changes on the server"
+  e2e_reset_state
+  kill_halfway "$size" 3 3
+  make_package 41
+  local new_size new_md5
+  new_size=$(stat -c %s "$package")
+  new_md5=$(md5sum "$package" | cut -c1-32)
+  curl -s --max-time 10 -X POST -d '' "$E2E_BASE/control/packages/reload" | grep -qF "zv-package.exe $new_md5" ||
+    e2e_fail "the server did not take the new package"
+  before=$(($(wc -l <"$log") + 1))
+
+  e2e_step "the next run starts over and installs the new package"
+  finish_run 4
+  gets=$(package_gets "$before")
+  e2e_expect_equal "the fourth run's package requests" "$gets" \
+    "GET /pkg/$new_md5/zv-package.exe range=- if-range=- status=200 bytes=$new_size"
+  e2e_expect_records "${success_records[@]}"
+  e2e_log "request log: $log"
 }
 
 declare -F "scenario_$scenario" >/dev/null || { sed -n '2,8p' "${BASH_SOURCE[0]}" >&2; exit 2; }
