@@ -358,7 +358,7 @@ scenario_window_rules() {
 }
 
 # A large package, the download paced by the server, and the installer killed half-way
-# (the program ends without a word, as on a power cut): the next run for the same
+# (the program ends without a word, as when the system ends it): the next run for the same
 # package asks the server only for the rest, naming the version it holds, and installs.
 # Then the package on the server changes between a killed run and the next: that run
 # starts over from byte 0 and installs the new package. The server's request log shows
