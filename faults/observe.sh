@@ -192,7 +192,7 @@ faults_files() {
   else
     items+=("no target")
   fi
-  for f in "$F_TARGET.part" "${F_TARGET}_0" "${F_TARGET}_1"; do
+  for f in "$F_TARGET.part" "$F_TARGET.part.resume" "${F_TARGET}_0" "${F_TARGET}_1"; do
     [ -e "$f" ] && parts+=("${f##*/__Package_VARAruzaz.exe} $(faults_size "$f") B")
   done
   if [ ${#parts[@]} -eq 0 ]; then items+=("no part files"); else items+=("part files: ${parts[*]}"); fi
