@@ -199,13 +199,14 @@ TEST_F(Silent, InstallsOverThePreviousInstallationAndLaunchesOnRequest) {
   const std::wstring previous = m_Dir.path() + L"\\earlier install";
   ASSERT_TRUE(CreateDirectoryW(previous.c_str(), nullptr));
   ASSERT_TRUE(CopyFileW(SampleProgram(L"zv-uninstaller.exe").c_str(), (previous + L"\\uninst.ep").c_str(), FALSE));
-  WriteBytes(previous + L"\\old product file.txt", "old");
+  // The sample uninstaller removes the product's files, this one among them.
+  WriteBytes(previous + L"\\config.ini", "[Install]\r\nLanguage=from the earlier installation\r\n");
   ASSERT_TRUE(WriteRegistryString(L"InstallPath", previous));
 
   const RunResult run = Install(L"-launch=true");
   EXPECT_EQ(run.exitCode, 0u) << Log();
   EXPECT_FALSE(run.sawWindow);
-  EXPECT_FALSE(Exists(previous + L"\\old product file.txt")) << "the uninstaller did not run";
+  EXPECT_EQ(ReadText(previous + L"\\config.ini").find("earlier"), std::string::npos) << "the uninstaller did not run";
   EXPECT_TRUE(Exists(previous + L"\\ZelvanPDF.exe"));
   EXPECT_EQ(RecordedInstallPath(), previous);
   DWORD product = 0;
@@ -281,6 +282,54 @@ TEST_F(Silent, EndsWithSevenWhenThePreviousInstallationCannotBeRemoved) {
   EXPECT_EQ(m_Server.CountRequests("GET", "/pkg/"), 0u);
   EXPECT_EQ(RecordedInstallPath(), previous);
   EXPECT_NE(Log().find("(uninstall failed)\r\n"), std::string::npos);
+}
+
+// Without -log= the file is "ZelvanPDF_installer.log" in the temporary folder, the run
+// before kept as ".1", in window runs too; "-log=" writes none.
+TEST_F(Silent, LogsToTheTemporaryFolderByDefault) {
+  wchar_t temp[MAX_PATH + 1] = {};
+  ASSERT_GT(GetTempPathW(MAX_PATH + 1, temp), 0u);
+  const std::wstring path = std::wstring(temp) + L"ZelvanPDF_installer.log";
+  DeleteFileW(path.c_str());
+  DeleteFileW((path + L".1").c_str());
+
+  EXPECT_EQ(RunInstaller(m_Program, L"-silent -instdir=first").exitCode, 1u);
+  EXPECT_EQ(RunInstaller(m_Program, L"-silent -instdir=second").exitCode, 1u);
+  const std::string previous = ReadText(path + L".1");
+  const std::string current = ReadText(path);
+  EXPECT_NE(previous.find("-instdir=first"), std::string::npos) << previous;
+  EXPECT_NE(current.find("-instdir=second"), std::string::npos) << current;
+  EXPECT_NE(current.find("result: exit code 1 (bad command line)"), std::string::npos) << current;
+
+  // A window run: the page opens, the system's close ends it.
+  SHDeleteKeyW(HKEY_CURRENT_USER, kRegistryKey);
+  std::wstring line = L"\"" + m_Program + L"\" -isenableappsensors=false";
+  STARTUPINFOW si = {};
+  si.cb = sizeof(si);
+  PROCESS_INFORMATION pi = {};
+  ASSERT_TRUE(CreateProcessW(nullptr, &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi));
+  HWND window = nullptr;
+  for (int i = 0; i < 400 && !window; ++i) {
+    Sleep(50);
+    for (HWND w = FindWindowW(L"MainWnd", nullptr); w && !window; w = FindWindowExW(nullptr, w, L"MainWnd", nullptr)) {
+      DWORD owner = 0;
+      GetWindowThreadProcessId(w, &owner);
+      if (owner == pi.dwProcessId && IsWindowVisible(w)) window = w;
+    }
+  }
+  EXPECT_NE(window, nullptr);
+  if (window) PostMessageW(window, WM_CLOSE, 0, 0);
+  EXPECT_EQ(WaitForSingleObject(pi.hProcess, 30000), WAIT_OBJECT_0);
+  CloseHandle(pi.hThread);
+  CloseHandle(pi.hProcess);
+  const std::string windowRun = ReadText(path);
+  EXPECT_NE(windowRun.find("window run"), std::string::npos) << windowRun;
+  EXPECT_NE(windowRun.find("result: exit code 0 (the window was closed)"), std::string::npos) << windowRun;
+  EXPECT_NE(ReadText(path + L".1").find("-instdir=second"), std::string::npos);
+
+  DeleteFileW(path.c_str());
+  EXPECT_EQ(RunInstaller(m_Program, L"-silent -instdir=third -log=").exitCode, 1u);
+  EXPECT_FALSE(Exists(path));
 }
 
 // A second installer leaves the running one's log file alone.

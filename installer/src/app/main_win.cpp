@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "app/exit_codes.h"
 #include "app/instance_guard.h"
 #include "app/run_log.h"
 #include "app/run_options.h"
@@ -92,7 +93,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
   // they are stopped and joined before libcurl goes.
   window.reset();
   curl_global_cleanup();
-  CloseRunLog(exitCode);
+  CloseRunLog(exitCode, options.silent ? ExitCodeName(exitCode) : L"the window was closed");
   guard.Release();
   return exitCode;
 }

@@ -10,5 +10,7 @@
 // The default path is "%TEMP%\ZelvanPDF_installer.log"; -log= names another, "-log="
 // none. The file's earlier content moves to "<path>.1".
 void OpenRunLog(const RunOptions& options, const std::wstring& commandLine);
-// Writes the result (always, also past the file's cap) and closes the file.
-void CloseRunLog(int exitCode);
+// Writes the result (always, also past the file's cap) and closes the file. The meaning
+// of the code: its class for an unattended run; with the window, the code says only
+// that the window was closed.
+void CloseRunLog(int exitCode, const wchar_t* meaning);

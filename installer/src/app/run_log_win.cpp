@@ -1,6 +1,5 @@
 #include "app/run_log.h"
 
-#include "app/exit_codes.h"
 #include "app/log_redaction.h"
 #include "app/settings.h"
 #include "base/log.h"
@@ -31,9 +30,9 @@ void OpenRunLog(const RunOptions& options, const std::wstring& commandLine) {
   for (const std::wstring& line : SettingsForLog(Settings())) ZV_FILE_LOG(true, L"setting %ls\r\n", line.c_str());
 }
 
-void CloseRunLog(int exitCode) {
+void CloseRunLog(int exitCode, const wchar_t* meaning) {
   if (!Utils::GetLogFile()) return;
-  ZV_FILE_LOG(true, L"result: exit code %d (%ls)\r\n", exitCode, ExitCodeName(exitCode));
+  ZV_FILE_LOG(true, L"result: exit code %d (%ls)\r\n", exitCode, meaning);
   Utils::SetLogFile(nullptr);
   RunLogFile().Close();
 }
