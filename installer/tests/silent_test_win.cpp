@@ -330,6 +330,10 @@ TEST_F(Silent, LogsToTheTemporaryFolderByDefault) {
   DeleteFileW(path.c_str());
   EXPECT_EQ(RunInstaller(m_Program, L"-silent -instdir=third -log=").exitCode, 1u);
   EXPECT_FALSE(Exists(path));
+  // A log that cannot be opened changes nothing else.
+  const std::wstring unopenable = m_Dir.file(L"no such folder\\x.log");
+  EXPECT_EQ(RunInstaller(m_Program, L"-silent -instdir=fourth \"-log=" + unopenable + L"\"").exitCode, 1u);
+  EXPECT_FALSE(Exists(unopenable));
 }
 
 // A second installer leaves the running one's log file alone.
