@@ -282,6 +282,24 @@ TEST_F(Silent, EndsWithSevenWhenThePreviousInstallationCannotBeRemoved) {
   EXPECT_EQ(m_Server.CountRequests("GET", "/pkg/"), 0u);
   EXPECT_EQ(RecordedInstallPath(), previous);
   EXPECT_NE(Log().find("(uninstall failed)\r\n"), std::string::npos);
+
+  // A process under the uninstaller copy's name: the request is refused at once.
+  zvtest::TempDir elsewhere(L"zv-silent-copy");
+  const std::wstring copy = elsewhere.file(L"DIDUDOvevav_un_asa.exe");
+  ASSERT_TRUE(CopyFileW(SampleProgram(L"zv-product.exe").c_str(), copy.c_str(), FALSE));
+  std::wstring line = L"\"" + copy + L"\"";
+  STARTUPINFOW si = {};
+  si.cb = sizeof(si);
+  PROCESS_INFORMATION pi = {};
+  ASSERT_TRUE(CreateProcessW(nullptr, &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi));
+  const RunResult refused = Install(L"\"-instdir=" + m_Dir.path() + L"\\while running\"");
+  TerminateProcess(pi.hProcess, 0);
+  WaitForSingleObject(pi.hProcess, 5000);
+  CloseHandle(pi.hThread);
+  CloseHandle(pi.hProcess);
+  EXPECT_EQ(refused.exitCode, 7u) << Log();
+  EXPECT_EQ(m_Server.CountRequests("GET", "/pkg/"), 0u);
+  EXPECT_NE(Log().find("uninstaller is running"), std::string::npos);
 }
 
 // Without -log= the file is "ZelvanPDF_installer.log" in the temporary folder, the run

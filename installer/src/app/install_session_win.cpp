@@ -3,6 +3,8 @@
 #include <shellapi.h>
 #include <tlhelp32.h>
 
+#include <cmath>
+
 #include "app/settings.h"
 #include "base/log.h"
 #include "base/log_file.h"
@@ -94,7 +96,8 @@ float InstallSession::SecondsSinceDownloadStart() const {
 void InstallSession::LogEvent(int code, double value, const std::wstring& text) {
   // Progress comes many times a second: the file gets a line when the whole percent moves.
   if (IsProgress(code)) {
-    const int percent = static_cast<int>(value * 100.0);
+    // A value the package printed as "nan" or far out of range logs as -1.
+    const int percent = std::isfinite(value) && std::fabs(value) < 1e6 ? static_cast<int>(value * 100.0) : -1;
     if (percent == m_LoggedProgress) return;
     m_LoggedProgress = percent;
   }
