@@ -169,12 +169,14 @@ class Silent : public ::testing::Test {
 
 TEST_F(Silent, InstallsIntoTheGivenFolderWithoutAWindowOrTheProduct) {
   const std::wstring folder = m_Dir.path() + L"\\silent target\\DIDUDOvevav";
-  const RunResult run = Install(L"\"-instdir=" + folder + L"\" -dsc=false -ProxyPassword=hunter2");
+  const RunResult run = Install(L"\"-instdir=" + folder + L"\" -dsc=false -language=1 -ProxyPassword=hunter2");
   EXPECT_EQ(run.exitCode, 0u);
   EXPECT_FALSE(run.sawWindow);
   for (const wchar_t* name : {L"ZelvanPDF.exe", L"uninst.ep", L"config.ini", L"set.ini"})
     EXPECT_TRUE(Exists(folder + L"\\" + name)) << Utils::WideToUtf8(name);
   EXPECT_FALSE(Exists(folder + L"\\__Package_VARAruzaz.exe"));
+  // -language=1 reached the package as -inslang="zh-CN".
+  EXPECT_NE(ReadText(folder + L"\\config.ini").find("Language=zh-CN"), std::string::npos);
   EXPECT_EQ(RecordedInstallPath(), folder);
   EXPECT_EQ(FindProcess(L"ZelvanPDF.exe"), 0u) << "the product started without -launch=true";
   // The window's reports, in the window's order, sent by the final flush.
@@ -184,7 +186,8 @@ TEST_F(Silent, InstallsIntoTheGivenFolderWithoutAWindowOrTheProduct) {
 
   const std::string log = Log();
   EXPECT_NE(log.find("unattended run"), std::string::npos) << log;
-  EXPECT_NE(log.find("-dsc=false -ProxyPassword=***"), std::string::npos) << log;
+  EXPECT_NE(log.find("-dsc=false -language=1 -ProxyPassword=***"), std::string::npos) << log;
+  EXPECT_NE(log.find("desktop shortcut 0, quick launch 1, language \"zh-CN\""), std::string::npos) << log;
   EXPECT_EQ(log.find("hunter2"), std::string::npos);
   EXPECT_NE(log.find("setting DownloadUrl=" + m_Server.RedirectUrl()), std::string::npos);
   EXPECT_NE(log.find("event 2003"), std::string::npos);
