@@ -1,5 +1,6 @@
 // Diagnostic log: one line per call, handed to the debugger output on Windows
-// (OutputDebugStringW) and to standard error in the native build. No file, no level,
+// (OutputDebugStringW) and to standard error in the native build, and to the log file
+// when one is open (base/log_file.h). No level,
 // no buffering; any thread may log at any time.
 #pragma once
 

@@ -1,4 +1,5 @@
 #include "log.h"
+#include "log_file.h"
 
 #include "text.h"
 
@@ -35,23 +36,43 @@ LogStamp LogStamp::Now() {
           local.tm_sec, static_cast<int>(tv.tv_usec / 1000)};
 }
 
-void WriteLog(const wchar_t* format, ...) {
+namespace {
+// toDebugger: the line goes to standard error (or the test's sink) and the log file;
+// otherwise to the log file alone.
+void WriteLogV(bool toDebugger, bool always, const wchar_t* format, va_list args) {
   // glibc has no counting call for wide formats: grow the buffer until the line fits.
   size_t size = 256;
   for (int attempt = 0; attempt < 16; ++attempt, size *= 2) {
     wchar_t* line = static_cast<wchar_t*>(malloc(size * sizeof(wchar_t)));
     if (!line) return;
-    va_list args;
-    va_start(args, format);
-    const int n = vswprintf(line, size, format, args);
-    va_end(args);
+    va_list copy;
+    va_copy(copy, args);
+    const int n = vswprintf(line, size, format, copy);
+    va_end(copy);
     if (n >= 0) {
-      (g_Sink ? g_Sink : StandardErrorSink)(line);
+      if (toDebugger) (g_Sink ? g_Sink : StandardErrorSink)(line);
+      WriteLineToLogFile(line, always);
       free(line);
       return;
     }
     free(line);
   }
+}
+}  // namespace
+
+void WriteLog(const wchar_t* format, ...) {
+  va_list args;
+  va_start(args, format);
+  WriteLogV(true, false, format, args);
+  va_end(args);
+}
+
+void WriteFileLog(bool always, const wchar_t* format, ...) {
+  if (!GetLogFile()) return;
+  va_list args;
+  va_start(args, format);
+  WriteLogV(false, always, format, args);
+  va_end(args);
 }
 
 }  // namespace Utils

@@ -1,6 +1,7 @@
 // The installer's entry point: harden the loader, install the crash filter, start
-// libcurl, keep to one instance, apply the command line, start analytics, prepare the
-// window toolkit, run the main window modally, and shut down.
+// libcurl, keep to one instance, apply the command line, open the log file, start
+// analytics, prepare the window toolkit, run the main window modally (or, with -silent,
+// the job without a window), and shut down.
 #include <windows.h>
 
 #include <curl/curl.h>
@@ -8,8 +9,13 @@
 #include <memory>
 #include <string>
 
+#include "app/exit_codes.h"
 #include "app/instance_guard.h"
+#include "app/run_log.h"
+#include "app/run_options.h"
+#include "app/silent_run.h"
 #include "app/settings.h"
+#include "base/cmdline.h"
 #include "report/report.h"
 #include "toolkit/archive/resource_archive.h"
 #include "toolkit/core/resources.h"
@@ -59,17 +65,26 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
   guard.TryAcquire();
   if (!guard.m_Mutex) return -1;
 
-  Settings().ParseCommandLine();
+  const std::wstring commandLine = Utils::GetProcessCommandLine();
+  Settings().ParseCommandLine(commandLine);
+  const RunOptions options = RunOptions::FromCommandLine(commandLine);
+  OpenRunLog(options, commandLine);
   StartAnalytics();
 
-  zvui::SetInstance(instance);
-  zvui::SetArchiveType(zvui::kArchiveType7z);
-  zvui::WindowShadow::Initialize(instance);
+  int exitCode = 0;
+  std::unique_ptr<CMainWnd> window;
+  if (options.silent) {
+    exitCode = RunSilent(options);
+  } else {
+    zvui::SetInstance(instance);
+    zvui::SetArchiveType(zvui::kArchiveType7z);
+    zvui::WindowShadow::Initialize(instance);
 
-  auto window = std::make_unique<CMainWnd>();
-  if (window->Create(nullptr, kMainWindowCaption, WS_VISIBLE | WS_OVERLAPPEDWINDOW, 0)) {
-    window->CenterWindow();
-    window->ShowModal();
+    window = std::make_unique<CMainWnd>();
+    if (window->Create(nullptr, kMainWindowCaption, WS_VISIBLE | WS_OVERLAPPEDWINDOW, 0)) {
+      window->CenterWindow();
+      window->ShowModal();
+    }
   }
 
   StopAnalytics();
@@ -78,6 +93,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
   // they are stopped and joined before libcurl goes.
   window.reset();
   curl_global_cleanup();
+  CloseRunLog(exitCode, options.silent ? ExitCodeName(exitCode) : L"the window was closed");
   guard.Release();
-  return 0;
+  return exitCode;
 }

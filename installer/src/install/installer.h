@@ -13,6 +13,7 @@
 #include "download/downloader.h"
 #include "install/status_protocol.h"
 
+#include <atomic>
 #include <memory>
 #include <string>
 
@@ -39,6 +40,9 @@ class CInstaller {
   // on it: a terminal status comes before the package's end, and its file cannot be
   // deleted while it runs.
   void WaitForPackageExit();
+  // The last run ended because the package's signature (or its publisher) was refused;
+  // both that and a package that cannot be started end with IST_CODE_FAIL 2.0.
+  bool SignatureRefused() const { return m_SignatureRefused; }
 
   DownloadCallback m_Callback;
   std::wstring m_QuotedPackage;
@@ -55,6 +59,7 @@ class CInstaller {
 
  private:
   void Send(int code, double value, const std::wstring& text = std::wstring());
+  std::atomic<bool> m_SignatureRefused{false};
   void Work();
 };
 

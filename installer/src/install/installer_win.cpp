@@ -110,11 +110,13 @@ void CInstaller::Work() {
   // Every package starts out in the system code page; an "Encode=" of an earlier run
   // of this runner must not garble the next package's output.
   m_CodePage = 0;
+  m_SignatureRefused = false;
   Send(IST_CODE_START, 0.0);
   Send(IST_CODE_PROGRESS, 0.0);
 
   // Downloaded code runs only when the system accepts its signature.
   if (!VerifyCodeSignature(Unquoted(m_QuotedPackage))) {
+    m_SignatureRefused = true;
     Send(IST_CODE_FAIL, 2.0);
     return;
   }

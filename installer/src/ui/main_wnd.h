@@ -7,8 +7,10 @@
 //
 // Threads: everything runs on the UI thread except PostInstallerEvent (the orchestrator's
 // workers) and the network check's worker; both reach the window only by posting.
-// Destruction (after the window is gone) destroys the orchestrator first, which waits for
-// its workers, then the network-check worker; records still in flight go last.
+// Destruction (after the window is gone) destroys the job (InstallSession, which owns the
+// orchestrator) first, which waits for its workers, then the network-check worker;
+// records still in flight go last. What the job does besides showing itself lives in
+// InstallSession, which the unattended run drives too.
 // Windows build only.
 #pragma once
 
@@ -23,7 +25,7 @@
 #include "ui/installer_event.h"
 #include "ui/skin_frame.h"
 
-class CDownloadInstaller;
+class InstallSession;
 namespace Utils {
 class Thread;
 }
@@ -82,18 +84,15 @@ class CMainWnd : public CSkinFrame {
   const InstallerEventMailbox& Mailbox() const { return m_Mailbox; }
 
  private:
-  void NetworkCheckWorker();
   void ApplyPageLook();
   void SelectPage(int page);
   void ShowProgress(int percent);
   void RetryAfterDownloadFailure();
-  void EndJob() { m_JobRunning = false; }
   std::wstring DefaultFolder();
   std::wstring CustomFolder() const;
   int ShowDialog(const wchar_t* layout, const wchar_t* text, const wchar_t* caption);
   void OpenAddress(const std::wstring& address, int show, const wchar_t* folder = nullptr);
-  std::map<std::wstring, std::wstring> Extras() const { return {{L"AB", m_AbLabel}}; }
-  float SecondsSinceDownloadStart() const;
+  std::map<std::wstring, std::wstring> Extras() const;
 
   // Declared first so that it goes last: it frees records nobody took.
   InstallerEventMailbox m_Mailbox;
@@ -125,32 +124,14 @@ class CMainWnd : public CSkinFrame {
   zvui::Control* softNameLbl = nullptr;
   zvui::Control* installLogo = nullptr;
 
-  std::unique_ptr<CDownloadInstaller> m_Installer;
+  std::unique_ptr<InstallSession> m_Session;
   std::unique_ptr<Utils::Thread> m_NetCheckThread;
   int m_StartPage = 0;
-  std::wstring m_TargetPath;
-  std::wstring m_ExePath;
-  std::wstring m_UninstEp;
-  std::wstring m_StartUrl;
-  int m_StartupStyle = 0;
-  unsigned m_TopShowDelay = 3000;
-  unsigned m_CloseDelay = 0xFFFFFFFFu;
-  std::wstring m_PrevInstallDir;
-  std::wstring m_PrevUninstaller;
   bool m_HasPrevInstall = false;
-  bool m_ConsoleUserAdmin = false;
-  bool m_TokenAdmin = false;
   double m_InstallFraction = 0.0;
-  uint32_t m_DownloadStartTick = 0;
-  bool m_DownloadTimed = false;
-  bool m_StartReported = false;
-  std::wstring m_AbLabel = L"IN";
 
   // A request whose network check has not answered yet has this number; the answer of
   // an earlier request (the user clicked again meanwhile) is not acted upon.
   uint32_t m_NetCheckSerial = 0;
-  // From the accepted request's start until the job's end event: a second acceptance
-  // (a queued request, a late network answer) must not start the orchestrator again.
-  bool m_JobRunning = false;
   bool m_ApplyingPage = false;
 };

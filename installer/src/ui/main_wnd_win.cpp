@@ -3,22 +3,17 @@
 #include <objbase.h>
 #include <shellapi.h>
 #include <shlobj.h>
-#include <tlhelp32.h>
 
 #include <cstdlib>
 
+#include "app/install_session.h"
 #include "app/language.h"
 #include "app/settings.h"
 #include "base/log.h"
 #include "base/probes.h"
 #include "base/system.h"
 #include "base/thread.h"
-#include "download/failure_report.h"
-#include "install/app_settings.h"
-#include "install/download_installer.h"
-#include "install/install_folder.h"
 #include "install/locations.h"
-#include "install/registry.h"
 #include "install/status_protocol.h"
 #include "report/report.h"
 #include "toolkit/core/container.h"
@@ -63,21 +58,13 @@ class ScopedCom {
   HRESULT m_Result;
 };
 
-std::wstring UninstallerCopyName() {
-  std::wstring name = kUninstallerCopyName;
-  if (!name.empty() && name[0] == L'\\') name.erase(0, 1);
-  return name;
-}
-
 }  // namespace
 
-CMainWnd::CMainWnd()
-    : CSkinFrame(MakeFrameParams(L"MainWnd.xml")),
-      m_StartUrl(ServicePageAddress(Settings().m_DownloadUrl, L"help")) {}
+CMainWnd::CMainWnd() : CSkinFrame(MakeFrameParams(L"MainWnd.xml")) {}
 
 CMainWnd::~CMainWnd() {
   // The orchestrator's workers post through this object until they have ended.
-  m_Installer.reset();
+  m_Session.reset();
   m_NetCheckThread.reset();
 }
 
@@ -140,24 +127,23 @@ void CMainWnd::InitWindow() {
     label->SetText(kProductDisplayName);
   }
 
-  m_Installer = std::make_unique<CDownloadInstaller>(
+  m_Session = std::make_unique<InstallSession>(
       [this](int code, double value, const wchar_t* text) { PostInstallerEvent(code, value, text); });
-  const PreviousInstall previous = ReadPreviousInstall();
-  m_PrevInstallDir = previous.folder;
-  m_PrevUninstaller = previous.uninstaller;
-  m_HasPrevInstall = !m_PrevInstallDir.empty();
+  m_Session->ReadPreviousInstall();
+  m_HasPrevInstall = m_Session->HasPreviousInstall();
   if (installDirEdit) installDirEdit->SetText(DefaultFolder());
   CenterWindow();
 
   if (!m_HasPrevInstall) return;
-  const int language = ReadInstalledLanguage(m_PrevInstallDir, GetManager().GetRoot());
+  const std::wstring previous = m_Session->PreviousInstallDir();
+  const int language = ReadInstalledLanguage(previous, GetManager().GetRoot());
   if (languageCombo) languageCombo->SelectItem(language, true);
   switch (ShowDialog(L"InstalledPathTipWnd.xml", nullptr, nullptr)) {
     case kDialogResultOk:
-      StartInstall(m_PrevInstallDir, true, true);
+      StartInstall(previous, true, true);
       break;
     case kDialogResultCancel:
-      OpenAddress(m_PrevInstallDir + L"\\", SW_SHOWNORMAL, m_PrevInstallDir.c_str());
+      OpenAddress(previous + L"\\", SW_SHOWNORMAL, previous.c_str());
       Close(1);
       break;
     default:
@@ -166,8 +152,10 @@ void CMainWnd::InitWindow() {
   }
 }
 
-std::wstring CMainWnd::DefaultFolder() {
-  return DefaultInstallDir(m_PrevInstallDir, m_PrevUninstaller, m_ConsoleUserAdmin, m_TokenAdmin);
+std::wstring CMainWnd::DefaultFolder() { return m_Session->DefaultFolder(); }
+
+std::map<std::wstring, std::wstring> CMainWnd::Extras() const {
+  return m_Session ? m_Session->Extras() : DefaultReportExtras();
 }
 
 std::wstring CMainWnd::CustomFolder() const {
@@ -180,11 +168,6 @@ int CMainWnd::ShowDialog(const wchar_t* layout, const wchar_t* text, const wchar
 
 void CMainWnd::OpenAddress(const std::wstring& address, int show, const wchar_t* folder) {
   ShellExecuteW(GetHWND(), L"open", address.c_str(), nullptr, folder, show);
-}
-
-float CMainWnd::SecondsSinceDownloadStart() const {
-  if (!m_DownloadTimed) return 0.0f;
-  return static_cast<float>(Utils::TickCount() - m_DownloadStartTick) / 1000.0f;
 }
 
 void CMainWnd::OnClick(zvui::NotifyMsg& msg) {
@@ -218,7 +201,7 @@ void CMainWnd::OnClick(zvui::NotifyMsg& msg) {
     StartInstall(CustomFolder(), IsChecked(createDSCb), IsChecked(createQSCb));
   } else if (sender == openProduceBtn) {
     ReportClick(Extras(), L"立即体验");
-    if (m_StartupStyle == 2) LaunchProduct();
+    if (m_Session->StartupStyle() == 2) LaunchProduct();
     Close(1);
   } else if (sender->GetName() == L"closebtn") {
     if (CurrentPage() == 3) Close(1);
@@ -286,33 +269,26 @@ void CMainWnd::ApplyPageLook() {
 }
 
 bool CMainWnd::StartInstall(const std::wstring& folder, bool desktop, bool quickLaunch) {
-  if (FindProcessByName(UninstallerCopyName()) != 0) {
+  if (InstallSession::UninstallerCopyRunning()) {
     ShowDialog(L"MessageBox1Wnd.xml", kRunningText, kTipCaption);
     if (m_HasPrevInstall) Close(1);
     return false;
   }
   if (customeInstallBtn) customeInstallBtn->SetEnabled(false);
   zvui::Control* root = GetManager().GetRoot();
-  // A folder that cannot take the package (too long, not creatable, not writable) is an
-  // invalid path; one on a drive with less than 1 GiB free has no room. Either way the
-  // disk is left as it was.
-  const InstallFolderVerdict verdict =
-      IsFullFolderPath(folder) ? CheckInstallFolder(folder) : InstallFolderVerdict::kInvalidPath;
-  if (verdict == InstallFolderVerdict::kInvalidPath) {
+  const FolderCheck check = InstallSession::CheckFolder(folder);
+  if (check == FolderCheck::kNotFullPath || check == FolderCheck::kNotWritable) {
     ShowDialog(L"MessageBox2Wnd.xml", kInvalidPathText, kTipCaption);
     SendNotify(root, L"install", 0);
     return false;
   }
-  if (verdict == InstallFolderVerdict::kNoRoom) {
+  if (check == FolderCheck::kNoRoom) {
     const std::wstring lowDisk = zvui::GetTextTable().Get(kLowDiskTextId);
     ShowDialog(L"MessageBox2Wnd.xml", lowDisk.c_str(), kTipCaption);
     SendNotify(root, L"install", 0);
     return false;
   }
-  m_TargetPath = folder;
-  const std::wstring uninstaller = SkipUninstall(folder, m_PrevInstallDir) ? std::wstring() : m_PrevUninstaller;
-  m_Installer->Init(Settings().m_DownloadUrl, uninstaller, folder, desktop, quickLaunch, m_ConsoleUserAdmin,
-                    m_TokenAdmin, LanguageTag());
+  m_Session->Prepare(folder, desktop, quickLaunch, LanguageTag());
   if (Settings().m_IsCheckNet) {
     m_NetCheckThread.reset();  // waits for the check of an earlier request
     const uint32_t serial = ++m_NetCheckSerial;
@@ -336,12 +312,10 @@ bool CMainWnd::StartInstall(const std::wstring& folder, bool desktop, bool quick
 }
 
 void CMainWnd::BeginInstall(bool accepted) {
-  if (accepted && !m_JobRunning) {
-    m_JobRunning = true;
+  if (accepted && !m_Session->JobRunning()) {
     m_StartPage = CurrentPage() == 1 ? 1 : 0;
     SelectPage(2);
-    ReportView(Extras());
-    m_Installer->Start();
+    m_Session->Begin();
   }
   if (customeInstallBtn) customeInstallBtn->SetEnabled(true);
 }
@@ -355,10 +329,7 @@ void CMainWnd::PostInstallerEvent(int code, double value, const wchar_t* text) {
 
 LRESULT CMainWnd::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
   if (msg == WM_CLOSE && CurrentPage() == 2) return 0;  // no way out while installing
-  if (msg == kDownloaderStartMessage && !m_StartReported) {
-    m_StartReported = true;
-    ReportTask(L"下载器启动", 0.0f, L"", Extras());
-  }
+  if (msg == kDownloaderStartMessage && m_Session) m_Session->ReportDownloaderStart(false);
   if (msg == WM_DESTROY) m_EventTarget = nullptr;
   return CSkinFrame::HandleMessage(msg, wParam, lParam);
 }
@@ -385,8 +356,9 @@ LRESULT CMainWnd::HandleCustomMessage(UINT msg, WPARAM wParam, LPARAM lParam, bo
 }
 
 void CMainWnd::ShowProgress(int percent) {
-  const std::wstring format = ProgressFormat(progressLb ? progressLb->GetUserData() : std::wstring(), m_DownloadTimed,
-                                             Utils::TickCount() - m_DownloadStartTick);
+  const std::wstring format = ProgressFormat(progressLb ? progressLb->GetUserData() : std::wstring(),
+                                             m_Session->DownloadTimed(),
+                                             Utils::TickCount() - m_Session->DownloadStartTick());
   if (progressLb) progressLb->SetText(ProgressText(format, percent));
   if (installPrg) installPrg->SetValue(percent);
 }
@@ -398,45 +370,22 @@ void CMainWnd::RetryAfterDownloadFailure() {
 
 LRESULT CMainWnd::OnInstallerEvent(const InstallerEvent& event) {
   const double scale = Settings().m_DownloadScale;
-  switch (event.m_Code) {
-    case DL_CODE_START:
-      if (!m_StartReported) {
-        m_StartReported = true;
-        m_AbLabel = Settings().m_AbLabel;
-        ReportTask(L"下载器启动", 0.0f, L"", Extras());
-      }
-      m_DownloadTimed = true;
-      m_DownloadStartTick = Utils::TickCount();
-      ReportTask(L"开始下载大包", 0.0f, L"", Extras());
-      break;
-    case DL_CODE_PROGRESS:
+  switch (m_Session->OnEvent(event.m_Code, event.m_Value, event.m_Text)) {
+    case JobTurn::kDownloadProgress:
       ShowProgress(DownloadPercent(event.m_Value, scale));
       break;
-    case DL_CODE_SUCCESS:
-      ReportTask(L"大包下载完毕", SecondsSinceDownloadStart(), L"", Extras());
-      break;
-    case DL_CODE_FAIL: {
-      EndJob();
-      ReportDownloadFailure(event.m_Value, event.m_Text, m_Installer->m_InstallDir + kPackageFileName, m_AbLabel);
+    case JobTurn::kDownloadFailed: {
       const int result = ShowDialog(L"NetworkTipWnd.xml", nullptr, nullptr);
       if (result == kDialogResultOk) RetryAfterDownloadFailure();
       else if (result == kDialogResultCancel && m_HasPrevInstall) Close(1);
       SelectPage(m_StartPage);
       break;
     }
-    case DL_CODE_MESSAGE:
-      ReportFailureMessage(event.m_Value, event.m_Text, true, m_AbLabel);
-      break;
-    case IST_CODE_START:
-      WriteInstalledAppSettings(m_TargetPath);
-      break;
-    case IST_CODE_PROGRESS:
+    case JobTurn::kInstallProgress:
       m_InstallFraction = NextInstallFraction(m_InstallFraction, event.m_Value);
       ShowProgress(InstallPercent(m_InstallFraction, scale));
       break;
-    case INSTALL_SUCCESS: {
-      EndJob();
-      ReportTask(L"安装成功", SecondsSinceDownloadStart(), L"", Extras());
+    case JobTurn::kInstalled:
       if (installPrg) {
         installPrg->SetValue(100);
         if (Utils::FileExists(zvui::GetResourcePath() + kFinishedBarImage)) {
@@ -451,10 +400,8 @@ LRESULT CMainWnd::OnInstallerEvent(const InstallerEvent& event) {
       SelectPage(3);
       FinishInstall();
       break;
-    }
-    case IST_CODE_FAIL:
-      EndJob();
-      ReportFailureMessage(event.m_Value, event.m_Text, false, m_AbLabel);
+    case JobTurn::kInstallFailed:
+    case JobTurn::kSignatureRefused:
       ShowDialog(L"MessageBox2Wnd.xml", event.m_Text.empty() ? kInstallFailedText : event.m_Text.c_str(), kTipCaption);
       if (installPrg && installPrg->GetValue() >= 70) {
         if (progressLb) progressLb->SetText(ProgressText(kProgressFormat, 0));
@@ -462,72 +409,47 @@ LRESULT CMainWnd::OnInstallerEvent(const InstallerEvent& event) {
       }
       SelectPage(0);
       break;
-    case IST_CODE_INSTPATH:
-      m_TargetPath = event.m_Text;
-      break;
-    case IST_CODE_EXEPATH:
-      m_ExePath = event.m_Text;
-      break;
-    case IST_CODE_UNINSTEP:
-      m_UninstEp = event.m_Text;
-      break;
-    case IST_CODE_STARTURL:
-      m_StartUrl = event.m_Text;
-      break;
-    case IST_CODE_STARTUPSTYLE:
-      m_StartupStyle = StartupStyleFromValue(event.m_Value);
-      break;
-    case IST_CODE_TOPSHOWDETENTION:
-      m_TopShowDelay = DelayFromValue(event.m_Value);
-      break;
-    case IST_CODE_FINISHCLOSEDETENTION:
-      m_CloseDelay = DelayFromValue(event.m_Value);
-      break;
-    case IST_CODE_MESSAGE:
+    case JobTurn::kPackageMessage:
       ShowDialog(L"MessageBox1Wnd.xml", event.m_Text.c_str(), L"消息");
       break;
-    case UNIST_CODE_FAIL:
-    case UNIST_CODE_ERROR:
-      EndJob();
+    case JobTurn::kUninstallFailed:
       ShowDialog(L"MessageBox1Wnd.xml", kRunningText, kTipCaption);
       SelectPage(m_StartPage);
       if (m_HasPrevInstall) Close(1);
       break;
-    default:
+    case JobTurn::kNone:
       break;
   }
   return 0;
 }
 
 void CMainWnd::FinishInstall() {
-  RecordInstall(m_TargetPath, m_UninstEp);
-  WriteInstalledAppSettings(m_TargetPath);
-  if (m_StartupStyle == 1) LaunchProduct();
+  m_Session->Finish();
+  if (m_Session->StartupStyle() == 1) LaunchProduct();
   zvui::Control* root = GetManager().GetRoot();
-  if (m_TopShowDelay != 0) SetTimer(root, kTopShowTimerId, m_TopShowDelay);
-  if (m_CloseDelay != 0) SetTimer(root, kAutoCloseTimerId, m_CloseDelay);
+  if (m_Session->TopShowDelay() != 0) SetTimer(root, kTopShowTimerId, m_Session->TopShowDelay());
+  if (m_Session->CloseDelay() != 0) SetTimer(root, kAutoCloseTimerId, m_Session->CloseDelay());
 }
 
 void CMainWnd::LaunchProduct() {
-  if (m_StartUrl.size() > 5) OpenAddress(m_StartUrl, SW_SHOWMAXIMIZED);
-  if (!Utils::FileExists(m_ExePath)) return;
   // Let the finish page paint before the product's window takes the screen.
-  const DWORD start = GetTickCount();
-  MSG msg;
-  while (GetTickCount() - start < kLaunchPumpMs) {
-    if (!PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-      MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
-      continue;
+  m_Session->LaunchProduct(GetHWND(), [] {
+    const DWORD start = GetTickCount();
+    MSG msg;
+    while (GetTickCount() - start < kLaunchPumpMs) {
+      if (!PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+        continue;
+      }
+      if (msg.message == WM_QUIT) {
+        PostQuitMessage(static_cast<int>(msg.wParam));
+        break;
+      }
+      if (zvui::SkinWindow::TranslateMessage(&msg)) continue;
+      TranslateMessage(&msg);
+      DispatchMessageW(&msg);
     }
-    if (msg.message == WM_QUIT) {
-      PostQuitMessage(static_cast<int>(msg.wParam));
-      break;
-    }
-    if (zvui::SkinWindow::TranslateMessage(&msg)) continue;
-    TranslateMessage(&msg);
-    DispatchMessageW(&msg);
-  }
-  ShellExecuteW(GetHWND(), L"open", m_ExePath.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+  });
 }
 
 void CMainWnd::ApplyLanguage(int index) {
@@ -548,18 +470,5 @@ std::wstring CMainWnd::LanguageTag() const {
 }
 
 uint32_t CMainWnd::FindProcessByName(const std::wstring& exeName) {
-  if (exeName.empty()) return 0;
-  HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
-  if (snapshot == INVALID_HANDLE_VALUE) return 0;
-  PROCESSENTRY32W entry = {};
-  entry.dwSize = sizeof(entry);
-  uint32_t found = 0;
-  for (BOOL more = Process32FirstW(snapshot, &entry); more; more = Process32NextW(snapshot, &entry)) {
-    if (exeName == entry.szExeFile) {
-      found = entry.th32ProcessID;
-      break;
-    }
-  }
-  CloseHandle(snapshot);
-  return found;
+  return InstallSession::FindProcessByName(exeName);
 }

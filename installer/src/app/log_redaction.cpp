@@ -1,0 +1,74 @@
+#include "app/log_redaction.h"
+
+#include "app/settings.h"
+#include "base/cmdline.h"
+
+#include <cwctype>
+
+namespace {
+
+constexpr const wchar_t* kMask = L"***";
+
+bool NameHoldsPassword(const std::wstring& name) {
+  std::wstring lower;
+  for (wchar_t c : name) lower += static_cast<wchar_t>(std::towlower(c));
+  return lower.find(L"password") != std::wstring::npos;
+}
+
+std::wstring Quoted(const std::wstring& argument) {
+  if (argument.find_first_of(L" \t") == std::wstring::npos && !argument.empty()) return argument;
+  return L"\"" + argument + L"\"";
+}
+
+}  // namespace
+
+std::wstring MaskUserInfo(const std::wstring& value) {
+  // The authority starts after "scheme://" or, for "-proxy=user:password@host", at the
+  // start; it ends at the path, the query or the fragment.
+  const size_t scheme = value.find(L"://");
+  const size_t begin = scheme == std::wstring::npos ? 0 : scheme + 3;
+  const size_t end = value.find_first_of(L"/?#", begin);
+  const size_t at = value.rfind(L'@', end == std::wstring::npos ? std::wstring::npos : end - 1);
+  if (at == std::wstring::npos || at < begin || (end != std::wstring::npos && at > end)) return value;
+  return value.substr(0, begin) + kMask + value.substr(at);
+}
+
+std::wstring RedactSetting(const std::wstring& key, const std::wstring& value) {
+  if (NameHoldsPassword(key)) return key + L"=" + (value.empty() ? L"" : kMask);
+  return key + L"=" + MaskUserInfo(value);
+}
+
+std::wstring RedactArgument(const std::wstring& argument) {
+  const size_t eq = argument.find(L'=');
+  if (argument.empty() || argument[0] != L'-' || eq == std::wstring::npos) return MaskUserInfo(argument);
+  return RedactSetting(argument.substr(0, eq), argument.substr(eq + 1));
+}
+
+std::wstring RedactCommandLine(const std::wstring& commandLine) {
+  std::wstring result;
+  for (const std::wstring& argument : Utils::SplitCommandLine(commandLine)) {
+    if (!result.empty()) result += L' ';
+    result += Quoted(RedactArgument(argument));
+  }
+  return result;
+}
+
+std::vector<std::wstring> SettingsForLog(const InstallerSettings& s) {
+  const auto flag = [](bool b) { return std::wstring(b ? L"true" : L"false"); };
+  const std::vector<std::pair<std::wstring, std::wstring>> pairs = {
+      {L"DownloadUrl", s.m_DownloadUrl},
+      {L"DownloadType", std::to_wstring(s.m_DownloadType)},
+      {L"IsCheckNet", flag(s.m_IsCheckNet)},
+      {L"IsEnableAppSensors", flag(s.m_IsEnableAppSensors)},
+      {L"DlAppNameSuffix", s.m_DlAppNameSuffix},
+      {L"m_DlAppVersion", s.m_DlAppVersion},
+      {L"DownloadScale", std::to_wstring(s.m_DownloadScale)},
+      {L"InstCmd", s.m_InstCmd},
+      {L"AnalyticsUrl", s.m_AnalyticsUrl},
+      {L"Language", std::to_wstring(s.m_Language)},
+      {L"ModuleName", s.m_ModuleName},
+  };
+  std::vector<std::wstring> lines;
+  for (const auto& pair : pairs) lines.push_back(RedactSetting(pair.first, pair.second));
+  return lines;
+}
