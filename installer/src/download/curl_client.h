@@ -4,17 +4,22 @@
 // with head requests; later calls skip that and resume the part file ("<target>.part").
 // The part file is renamed onto the target only after a transfer without error; one that
 // ends short of the known size is partial (18) even when libcurl saw no error.
+// When the resolved address carries a digest, the part file's MD5 is computed from the
+// bytes as they are written (a part file left by an earlier attempt that the digest no
+// longer describes is read once first); m_Md5 is that of the target after a success.
 // Start() runs on the owner's worker, never concurrently with itself; progress reaches
 // the owner's sink on that thread, at most once per calendar second. m_Cancel may be
 // set from any thread: the running transfer (or head request) then aborts with 42.
 #pragma once
 
 #include "download/download_timing.h"
+#include "download/running_digest.h"
 
 #include <curl/curl.h>
 
 #include <atomic>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 
 class CurlClient {
@@ -54,6 +59,8 @@ class CurlClient {
   // libcurl's transfer-info function; client is this CurlClient. 1 aborts.
   static int ProgressCallback(void* client, curl_off_t dltotal, curl_off_t dlnow, curl_off_t ultotal,
                               curl_off_t ulnow);
+  // libcurl's write function for the part file; client is this CurlClient.
+  static size_t WritePart(char* data, size_t size, size_t count, void* client);
   // libcurl's write function that accepts and drops the body.
   static size_t DiscardBody(char* data, size_t size, size_t count, void* user);
   // The address as requested: "file:///" addresses in the ANSI code page, others in UTF-8.
@@ -78,5 +85,11 @@ class CurlClient {
   int64_t m_LastProgressTime = 0;
   std::atomic<bool> m_Cancel{false};
   std::string m_RealUrl;
+  // The part file of the running attempt, and its digest across attempts.
+  FILE* m_Part = nullptr;
+  RunningDigest m_PartDigest;
+  // The target's MD5 after a successful Start(): empty without a digest in the address,
+  // or when it could not be computed.
+  std::string m_Md5;
   DownloadTiming m_Timing = DownloadTiming::System();
 };
