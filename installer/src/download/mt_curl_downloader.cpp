@@ -178,8 +178,6 @@ bool CMTCurlDownloader::getRealDownloadUrl(const std::string& url) {
 }
 
 int CMTCurlDownloader::downloadExe(CMTCurlDownloader* self, DownloadPartNode* part) {
-  char range[64];
-  std::snprintf(range, sizeof range, "%" PRId64 "-%" PRId64, part->startPos, part->endPos);
   part->checkedResponse = false;
   if (part->fp && std::ferror(part->fp)) {
     // A failed write (a full disk) may have lost bytes that were counted as buffered: go
@@ -202,6 +200,10 @@ int CMTCurlDownloader::downloadExe(CMTCurlDownloader* self, DownloadPartNode* pa
       return part->result = 0;
     }
   }
+  // The range from the byte the part file really ends at, which a failed write above may
+  // have moved back.
+  char range[64];
+  std::snprintf(range, sizeof range, "%" PRId64 "-%" PRId64, part->startPos, part->endPos);
   CURL* curl = part->curl;
   int rc = curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
   rc |= curl_easy_setopt(curl, CURLOPT_URL, part->url.c_str());
