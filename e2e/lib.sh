@@ -211,7 +211,10 @@ e2e_write_settings() {
 # e2e_start_installer [arguments...]: installer.exe from its own folder. Pages it opens
 # are recorded in urls.txt, and the spy package (when served) writes package-log.txt.
 e2e_start_installer() {
-  cp "$e2e_installer" "$E2E_WORK/app/installer.exe"
+  # A new file put in place by a rename: writing over the program of an installer that
+  # is still running (a second instance) would change the pages it has yet to read.
+  cp "$e2e_installer" "$E2E_WORK/app/installer.exe.new"
+  mv -f "$E2E_WORK/app/installer.exe.new" "$E2E_WORK/app/installer.exe"
   ZV_URL_LOG=$(e2e_winpath "$E2E_WORK/urls.txt") \
     ZV_PACKAGE_LOG=$(e2e_winpath "$E2E_WORK/package-log.txt") \
     ZV_REAL_PACKAGE=$(e2e_winpath "$e2e_package") \
