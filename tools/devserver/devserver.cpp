@@ -571,7 +571,7 @@ bool Server::AddPackageFile(const std::wstring& path, const std::string& name) {
   pkg.path = path;
   pkg.size = size;
   uint8_t digest[16];
-  md5.Final(digest);
+  if (!md5.Final(digest)) return false;
   pkg.md5 = Utils::Md5::ToHex(digest);
   std::lock_guard<std::mutex> lock(m_State->mutex);
   auto& stored = m_State->packages[name];

@@ -138,9 +138,17 @@ int CurlClient::Start() {
     m_Curl = curl_easy_init();
     if (!m_Curl) result = kNoHandle;
   }
+  m_Md5.clear();
   if (result == 0) {
     part = DownloadFiles::Open(partPath, "ab+");
     if (!part) result = kPartFileFailed;
+  }
+  if (result == 0) {
+    // The digest from the earlier attempts, unless the part file holds other bytes than
+    // they wrote (a failed write, a file left by another run): then it is read once.
+    m_PartDigest.Enable(IsDigestText(Md5FromUrl(m_RealUrl)));
+    m_PartDigest.Follow(partPath);
+    m_Part = part;
   }
   if (result == 0) {
     headers = curl_slist_append(headers, "Connection: keep-alive");
@@ -157,8 +165,8 @@ int CurlClient::Start() {
     rc |= curl_easy_setopt(m_Curl, CURLOPT_TIMEOUT, 0L);
     rc |= curl_easy_setopt(m_Curl, CURLOPT_URL, m_RealUrl.c_str());
     rc |= curl_easy_setopt(m_Curl, CURLOPT_FOLLOWLOCATION, 1L);
-    rc |= curl_easy_setopt(m_Curl, CURLOPT_WRITEFUNCTION, &std::fwrite);
-    rc |= curl_easy_setopt(m_Curl, CURLOPT_WRITEDATA, part);
+    rc |= curl_easy_setopt(m_Curl, CURLOPT_WRITEFUNCTION, &CurlClient::WritePart);
+    rc |= curl_easy_setopt(m_Curl, CURLOPT_WRITEDATA, this);
     rc |= curl_easy_setopt(m_Curl, CURLOPT_NOPROGRESS, 0L);
     rc |= curl_easy_setopt(m_Curl, CURLOPT_XFERINFOFUNCTION, &CurlClient::ProgressCallback);
     rc |= curl_easy_setopt(m_Curl, CURLOPT_XFERINFODATA, this);
@@ -184,8 +192,13 @@ int CurlClient::Start() {
   if (m_Curl) curl_easy_cleanup(m_Curl);
   m_Curl = nullptr;
   curl_slist_free_all(headers);
-  // A part file whose buffered tail cannot be written is not a complete download.
-  if (part && std::fclose(part) != 0 && result == 0) result = CURLE_WRITE_ERROR;
+  m_Part = nullptr;
+  // A part file whose buffered tail cannot be written is not a complete download, and
+  // its digest no longer describes it.
+  if (part && std::fclose(part) != 0) {
+    m_PartDigest.Broken();
+    if (result == 0) result = CURLE_WRITE_ERROR;
+  }
   // A server that answers the resume with the whole body (no range support) can never
   // continue this part file: the next attempt starts over from byte 0.
   // With If-Range the whole body also means that the package changed, and a 206 of
@@ -206,6 +219,7 @@ int CurlClient::Start() {
     if (!DownloadFiles::Rename(partPath, savePath)) result = CURLE_WRITE_ERROR;
     else DownloadFiles::Remove(ResumeRecordPath(partPath));
   }
+  if (result == 0) m_Md5 = m_PartDigest.Finish();
   ZV_LOG(L"end download\r\n");
   return result;
 }
@@ -327,6 +341,17 @@ size_t CurlClient::HeaderCallback(char* data, size_t size, size_t count, void* c
     }
   }
   return size * count;
+}
+
+size_t CurlClient::WritePart(char* data, size_t size, size_t count, void* client) {
+  auto* self = static_cast<CurlClient*>(client);
+  const size_t n = size * count;
+  const size_t written = std::fwrite(data, 1, n, self->m_Part);
+  // The digest takes what the run time accepted; after a short write the file may hold
+  // less than that, which the next attempt finds out before it appends.
+  self->m_PartDigest.Add(data, written);
+  if (written != n) self->m_PartDigest.Broken();
+  return written;
 }
 
 size_t CurlClient::DiscardBody(char* data, size_t size, size_t count, void* user) { return size * count; }

@@ -7,6 +7,9 @@
 // Beside the part file lies its resume record (resume_record.h): a part file left by an
 // earlier run is continued only when its record matches the new resolution, and every
 // resume of a part file whose validator is known asks with If-Range.
+// When the resolved address carries a digest, the part file's MD5 is computed from the
+// bytes as they are written (a part file left by an earlier attempt that the digest no
+// longer describes is read once first); m_Md5 is that of the target after a success.
 // Start() runs on the owner's worker, never concurrently with itself; progress reaches
 // the owner's sink on that thread, at most once per calendar second. m_Cancel may be
 // set from any thread: the running transfer (or head request) then aborts with 42.
@@ -14,11 +17,13 @@
 
 #include "download/download_timing.h"
 #include "download/resume_record.h"
+#include "download/running_digest.h"
 
 #include <curl/curl.h>
 
 #include <atomic>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 
 class CurlClient {
@@ -61,6 +66,8 @@ class CurlClient {
   // libcurl's header function of the transfer: a 206 whose validator is not the one
   // If-Range named (the server ignored the condition) ends the transfer before its body.
   static size_t HeaderCallback(char* data, size_t size, size_t count, void* client);
+  // libcurl's write function for the part file; client is this CurlClient.
+  static size_t WritePart(char* data, size_t size, size_t count, void* client);
   // libcurl's write function that accepts and drops the body.
   static size_t DiscardBody(char* data, size_t size, size_t count, void* user);
   // The address as requested: "file:///" addresses in the ANSI code page, others in UTF-8.
@@ -85,6 +92,12 @@ class CurlClient {
   int64_t m_LastProgressTime = 0;
   std::atomic<bool> m_Cancel{false};
   std::string m_RealUrl;
+  // The part file of the running attempt, and its digest across attempts.
+  FILE* m_Part = nullptr;
+  RunningDigest m_PartDigest;
+  // The target's MD5 after a successful Start(): empty without a digest in the address,
+  // or when it could not be computed.
+  std::string m_Md5;
   DownloadTiming m_Timing = DownloadTiming::System();
   // What the last resolution found (address, size, digest, validators): the record that
   // describes a part file this client writes from byte 0.

@@ -76,8 +76,10 @@ void CCurlDownloader::dlThreadFun(void* argument) {
   bool success = true;
   const std::string expected = Md5FromUrl(self->m_Client.m_RealUrl);
   if (IsDigestText(expected)) {
-    const std::string actual = FileMd5(Utils::WideToAnsi(self->m_SavePath));
-    if (IsDigestText(actual) && actual != expected) {
+    // Computed while the bytes were written: the target is not read again. A digest that
+    // could not be computed (empty) confirms nothing and fails the check like a mismatch.
+    const std::string& actual = self->m_Client.m_Md5;
+    if (actual != expected) {
       self->Send(DL_CODE_MESSAGE, 0.0, L"curl文件md5校验失败");
       success = false;
       if (self->m_Retried) {

@@ -1,7 +1,6 @@
 #include "integrity.h"
 
 #include "file_io.h"
-#include "base/md5.h"
 
 #include <vector>
 
@@ -13,20 +12,29 @@ std::string Md5FromUrl(const std::string& url) {
   return url.substr(previous + 1, last - previous - 1);
 }
 
-std::string FileMd5(const std::string& ansiPath) {
-  if (ansiPath.empty()) return std::string();
+bool DigestFile(const std::string& ansiPath, Utils::Md5& md5, int64_t* bytes) {
+  if (bytes) *bytes = 0;
+  if (ansiPath.empty()) return false;
   FILE* fp = DownloadFiles::Open(ansiPath, "rb");
-  if (!fp) return std::string();
+  if (!fp) return false;
   // Large reads: a 1 KiB read per call is what makes digesting slow under Wine.
   std::vector<unsigned char> block(256 * 1024);
-  Utils::Md5 md5;
+  bool ok = true;
   for (;;) {
     const size_t got = std::fread(block.data(), 1, block.size(), fp);
     if (got == 0) break;
-    md5.Update(block.data(), got);
+    ok = md5.Update(block.data(), got) && ok;
+    if (bytes) *bytes += static_cast<int64_t>(got);
   }
+  // A read error is not the end of the file: the digest would be of a shorter one.
+  if (std::ferror(fp)) ok = false;
   std::fclose(fp);
+  return ok;
+}
+
+std::string FileMd5(const std::string& ansiPath) {
+  Utils::Md5 md5;
   uint8_t digest[16];
-  md5.Final(digest);
+  if (!DigestFile(ansiPath, md5, nullptr) || !md5.Final(digest)) return std::string();
   return Utils::Md5::ToHex(digest);
 }

@@ -116,6 +116,9 @@ void CMTCurlDownloader::Start_Down(void* argument) {
     part->endPos = offset - 1;
     part->curl = curl_easy_init();
     part->url = self->m_RealUrl;
+    part->digest.Enable(i == 0 && IsDigestText(self->m_ExpectedMd5));
+    // Bytes kept from the earlier run are digested once, before any are appended.
+    part->digest.Follow(part->partPath);
     if (part->startPos > part->endPos) {
       part->result = 0;
     } else {
@@ -175,14 +178,14 @@ bool CMTCurlDownloader::getRealDownloadUrl(const std::string& url) {
 }
 
 int CMTCurlDownloader::downloadExe(CMTCurlDownloader* self, DownloadPartNode* part) {
-  char range[64];
-  std::snprintf(range, sizeof range, "%" PRId64 "-%" PRId64, part->startPos, part->endPos);
   part->checkedResponse = false;
   if (part->fp && std::ferror(part->fp)) {
     // A failed write (a full disk) may have lost bytes that were counted as buffered: go
     // on from what the part file really holds.
     std::fclose(part->fp);
+    part->digest.Broken();
     part->fp = DownloadFiles::Open(part->partPath, "ab+");
+    part->digest.Follow(part->partPath);
     const int64_t held = part->fp ? DownloadFiles::Size(part->partPath) : -1;
     if (held < 0 || part->firstPos + held > part->endPos + 1) {
       if (part->fp) std::fclose(part->fp);
@@ -197,6 +200,10 @@ int CMTCurlDownloader::downloadExe(CMTCurlDownloader* self, DownloadPartNode* pa
       return part->result = 0;
     }
   }
+  // The range from the byte the part file really ends at, which a failed write above may
+  // have moved back.
+  char range[64];
+  std::snprintf(range, sizeof range, "%" PRId64 "-%" PRId64, part->startPos, part->endPos);
   CURL* curl = part->curl;
   int rc = curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
   rc |= curl_easy_setopt(curl, CURLOPT_URL, part->url.c_str());
@@ -222,6 +229,7 @@ int CMTCurlDownloader::downloadExe(CMTCurlDownloader* self, DownloadPartNode* pa
     // another attempt could only ask for an empty range. The range is complete once its
     // buffered tail reached the disk.
     result = std::fclose(part->fp) == 0 ? CURLE_OK : CURLE_WRITE_ERROR;
+    if (result != CURLE_OK) part->digest.Broken();
     part->fp = nullptr;
   } else if (result == CURLE_OK) {
     // A body without a length that ends early (the connection closed) looks complete to
@@ -271,6 +279,8 @@ size_t CMTCurlDownloader::PartWrite(char* data, size_t size, size_t count, void*
   const int64_t room = part->endPos - part->startPos + 1;
   const size_t take = static_cast<int64_t>(n) <= room ? n : static_cast<size_t>(room);
   const size_t written = std::fwrite(data, 1, take, part->fp);
+  part->digest.Add(data, written);
+  if (written != take) part->digest.Broken();  // the file may hold less than was taken
   part->startPos += static_cast<int64_t>(written);
   part->downloaded += static_cast<int64_t>(written);
   return written;
@@ -298,8 +308,13 @@ int CMTCurlDownloader::PartProgress(void* argument, curl_off_t, curl_off_t, curl
   return 0;
 }
 
-bool CMTCurlDownloader::JoinPartFiles(const std::string& ansiSavePath, std::vector<std::string>& appended) {
+bool CMTCurlDownloader::JoinPartFiles(const std::string& ansiSavePath, std::vector<std::string>& appended,
+                                      std::string& md5) {
   const std::string& firstPath = m_Parts.front()->partPath;
+  RunningDigest& digest = m_Parts.front()->digest;
+  // Range 0's digest as it arrived (read again only if a failed close left it behind);
+  // the other ranges are digested as they are read for appending.
+  digest.Follow(firstPath);
   FILE* out = DownloadFiles::Open(firstPath, "ab+");
   if (!out) return false;
   bool ok = true;
@@ -307,8 +322,11 @@ bool CMTCurlDownloader::JoinPartFiles(const std::string& ansiSavePath, std::vect
   for (size_t i = 1; i < m_Parts.size(); ++i) {
     const std::string& path = m_Parts[i]->partPath;
     if (FILE* in = DownloadFiles::Open(path, "rb+")) {
-      for (size_t got; (got = std::fread(block.data(), 1, block.size(), in)) > 0;)
+      for (size_t got; (got = std::fread(block.data(), 1, block.size(), in)) > 0;) {
+        digest.Add(block.data(), got);
         if (std::fwrite(block.data(), 1, got, out) != got) ok = false;
+      }
+      if (std::ferror(in)) ok = false;  // a range read short would leave a short file
       std::fclose(in);
     } else {
       ok = false;  // a missing range would leave a short file behind a success
@@ -324,6 +342,7 @@ bool CMTCurlDownloader::JoinPartFiles(const std::string& ansiSavePath, std::vect
     DownloadFiles::Remove(ansiSavePath);
     return false;
   }
+  md5 = digest.Finish();
   return true;
 }
 
@@ -343,14 +362,15 @@ void CMTCurlDownloader::waitForFinishThreadFun(CMTCurlDownloader* self) {
   if (error == 0) {
     self->m_LastPercent = 0.0;
     std::vector<std::string> appended;
-    const bool joined = self->JoinPartFiles(ansiSavePath, appended);
+    std::string actual;
+    const bool joined = self->JoinPartFiles(ansiSavePath, appended, actual);
     for (const std::string& path : appended) ZV_LOG(L"partPath::%hs\r\n", path.c_str());
     if (!joined) {
       error = -2;  // the ranges are on disk but cannot be made into the target: start afresh
     } else {
       if (IsDigestText(self->m_ExpectedMd5)) {
-        const std::string actual = FileMd5(ansiSavePath);
-        if (IsDigestText(actual) && actual != self->m_ExpectedMd5) {
+        // A digest that could not be computed (empty) confirms nothing: a mismatch.
+        if (actual != self->m_ExpectedMd5) {
           self->Send(DL_CODE_MESSAGE, 0.0, L"mtcurl文件md5校验失败");
           DownloadFiles::Remove(ansiSavePath);
           self->FreeParts();

@@ -2,6 +2,14 @@
 // connection into its own part file ("<target>_0", "<target>_1"), joined into the
 // target and checked against the digest in the address.
 //
+// The digest takes one pass: range 0 is digested as its bytes arrive (a part file that
+// the digest does not describe, left by an earlier run or a failed write, is read once
+// first), and range 1 while the join reads it to append it to part file 0. The ranges
+// keep files of their own rather than being written at their offsets in one file: a
+// range's file length is then what it holds, after a crash or a full disk as well, so
+// resuming needs no record and no hole can pass for bytes; and the join's read of range
+// 1 is the read its digest needs anyway (MD5 runs from the first byte to the last).
+//
 // Threads of one run: the Utils::Thread worker "ABDEF" (Start_Down: resolve, plan the
 // ranges, launch), one thread per range still to fetch, and one waiting thread that
 // joins the range threads, joins the part files and sends the run's last event.
@@ -18,6 +26,7 @@
 
 #include "download/download_timing.h"
 #include "download/downloader.h"
+#include "download/running_digest.h"
 #include "base/thread.h"
 
 #include <curl/curl.h>
@@ -52,6 +61,7 @@ class CMTCurlDownloader : public CDownloader {
     int result = -1;  // 0 done, -1 to fetch, -2 part file not opened, else libcurl's result
     std::atomic<int64_t> downloaded{0};  // read by every range's progress
     bool checkedResponse = false;        // this attempt's response was checked at its first write
+    RunningDigest digest;                // range 0 with a digest to check: the target's start
   };
 
   CMTCurlDownloader(DownloadCallback callback, const std::wstring& url, const std::wstring& savePath);
@@ -75,8 +85,9 @@ class CMTCurlDownloader : public CDownloader {
   static int PartProgress(void* self, curl_off_t, curl_off_t, curl_off_t, curl_off_t);
   void FreeParts();
   // Appends the other part files to part file 0 and renames it onto the target;
-  // `appended` receives the paths of the part files it tried to append.
-  bool JoinPartFiles(const std::string& ansiSavePath, std::vector<std::string>& appended);
+  // `appended` receives the paths of the part files it tried to append, `md5` the
+  // target's digest (empty without a digest to check, or when it could not be computed).
+  bool JoinPartFiles(const std::string& ansiSavePath, std::vector<std::string>& appended, std::string& md5);
   void Send(int code, double value, const wchar_t* text);
   // Waits for the threads of the previous run, unless the caller is one of them.
   void RetireRun();

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 
 namespace {
 
@@ -60,7 +61,10 @@ TEST_F(CurlDownloaderTest, OutcomesAndAttemptBudget) {
       {"exactly 1 MiB", 1 << 20, "", true, "1001 1002 1003", 0.0, 0, 1},
       {"no content length: six attempts", 3 << 20, "framing=close", true, "1001 1004", -998.0, 5, 0},
       {"server error: six attempts", 3 << 20, "status=500", true, "1001 1004", -998.0, 5, 0},
+      // The digest runs across the resumes: a digest out of step would fail the check.
       {"drops resume from the part file", 2 << 20, "close_after=262144", true, "1001 1002 1003", 0.0, 7, 8},
+      {"resumes without a length end short", 2 << 20, "range_framing=close&close_after=600000", true,
+       "1001 1002 1003", 0.0, 3, 4},
       {"twelve drops use up the budget", 4 << 20, "close_after=262144", true, "1001 1002 1004", 18.0, 11, 12},
   };
   int index = 0;
@@ -117,6 +121,40 @@ TEST_F(CurlDownloaderTest, ResumeAnsweredWithTheWholeBodyStartsOver) {
   EXPECT_TRUE(ReadFile(target) == body);
   EXPECT_FALSE(dltest::Exists(target + L".part"));
   EXPECT_EQ(Gets(), 3u);  // the drop, the refused resume, the whole body
+}
+
+// Between two attempts the part file loses bytes that the first attempt had written (a
+// disk that refused the run time's buffered tail): the digest follows the file on disk,
+// the next attempt resumes from what it holds, and the package passes its check.
+TEST_F(CurlDownloaderTest, PartFileThatLostItsTailIsDigestedAgain) {
+  const std::string body = Bytes(3 << 20, 42);
+  server.AddPackage("lost.exe", body);
+  devserver::Faults faults;
+  faults.closeAfterBytes = 1 << 20;
+  faults.faultyRequests = 1;
+  server.SetFaults("lost.exe", faults);
+  target = dir.file(L"package.exe");
+  DownloadTiming t = timing.Timing();
+  auto record = t.wait;
+  int64_t heldBefore = -1;
+  t.wait = [&, record](uint32_t ms, const std::atomic<bool>& cancel) {
+    const std::wstring part = target + L".part";
+    heldBefore = Utils::FileSize(part);
+    std::filesystem::resize_file(std::filesystem::path(part), 300000);
+    record(ms, cancel);
+  };
+  downloader = std::make_unique<CCurlDownloader>(recorder.Callback(), Utils::Utf8ToWide(server.RedirectUrl()), target);
+  downloader->SetTiming(t);
+  downloader->Start();
+  ASSERT_TRUE(recorder.WaitForEnds(1));
+  downloader.reset();
+  EXPECT_EQ(heldBefore, 1 << 20);
+  EXPECT_EQ(recorder.Sequence(), "1001 1002 1003");
+  EXPECT_TRUE(ReadFile(target) == body);
+  std::vector<std::string> ranges;
+  for (const auto& r : server.Requests())
+    if (r.method == "GET") ranges.push_back(r.range);
+  EXPECT_EQ(ranges, (std::vector<std::string>{"", "bytes=300000-"}));
 }
 
 TEST_F(CurlDownloaderTest, DigestMismatchRetriesOnceFromInsideTheCallback) {

@@ -114,4 +114,55 @@ TEST(FullDisk, DownloadFailsCleanly) {
   CoUninitialize();
 }
 
+// The disk fills up mid-transfer and room comes back before the next attempt: the write
+// that failed may have lost bytes of the run time's buffer, so the digest of the part
+// file is taken again from what reached the disk, and the package passes its check.
+TEST(FullDisk, RoomFreedBeforeTheNextAttemptResumesWithAGoodDigest) {
+  const std::wstring drive = Utils::GetEnv(L"ZV_SMALL_DISK");
+  ASSERT_FALSE(drive.empty()) << "ZV_SMALL_DISK is unset: run the test through cmake/with-test-disks.sh";
+  constexpr size_t MiB = 1 << 20;
+  devserver::Server server;
+  ASSERT_TRUE(server.Start());
+  int index = 0;
+  for (const bool ranges : {false, true}) {
+    SCOPED_TRACE(ranges ? "one range" : "one connection");
+    const std::string name = "room" + std::to_string(++index) + ".exe";
+    const std::string body = Bytes(6 * MiB, 90 + index);
+    server.AddPackage(name, body);
+    server.SelectPackage(name);
+    const std::wstring neighbour = drive + L"\\existing file.bin";
+    WriteFile(neighbour, Bytes(29 * MiB, 95 + index));  // 3 MiB left for 6 MiB
+    const std::wstring target = drive + L"\\package.exe";
+
+    dltest::Recorder recorder;
+    dltest::FastTiming timing;
+    DownloadTiming t = timing.Timing();
+    auto record = t.wait;
+    bool freed = false;
+    t.wait = [&, record](uint32_t ms, const std::atomic<bool>& cancel) {
+      // The waits between attempts, not the ranged downloader's launch gap.
+      if (ms != CMTCurlDownloader::kLaunchGapMs && !freed) freed = DeleteFileW(neighbour.c_str()) != 0;
+      record(ms, cancel);
+    };
+    std::unique_ptr<CDownloader> downloader;
+    const std::wstring url = Utils::Utf8ToWide(server.RedirectUrl());
+    if (ranges) {
+      auto mt = std::make_unique<CMTCurlDownloader>(recorder.Callback(), url, target);
+      mt->SetTiming(t);
+      downloader = std::move(mt);
+    } else {
+      auto single = std::make_unique<CCurlDownloader>(recorder.Callback(), url, target);
+      single->SetTiming(t);
+      downloader = std::move(single);
+    }
+    downloader->Start();
+    ASSERT_TRUE(recorder.WaitForEnds(1, 120000)) << recorder.Sequence();
+    downloader.reset();
+    EXPECT_TRUE(freed) << "no attempt failed for want of room";
+    EXPECT_EQ(recorder.Sequence(), "1001 1002 1003");
+    EXPECT_TRUE(ReadFile(target) == body);
+    EXPECT_TRUE(DeleteFileW(target.c_str()));
+  }
+}
+
 }  // namespace
