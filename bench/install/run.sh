@@ -28,7 +28,8 @@ done
 
 e2e_begin "$top/out/bench/install"
 # The packages and their copies (up to 1.5 GiB) go when the run ends.
-trap 'rc=$?; rm -f "$E2E_WORK"/package-*.exe "$E2E_WORK"/dl-*; (exit $rc); e2e_end' EXIT
+# set +e: with -e the status handed on to e2e_end would end the trap before it.
+trap 'rc=$?; set +e; rm -f "$E2E_WORK"/package-*.exe "$E2E_WORK"/dl-*; (exit $rc); e2e_end' EXIT
 
 now() { date +%s.%N; }
 

@@ -12,7 +12,8 @@ top=${1:?repo root}
 
 e2e_begin "$top/out/bench/install_memory"
 # The packages (656 MiB together) are made by every run rather than left on the disk.
-trap 'rc=$?; rm -f "$E2E_WORK"/package-*.exe; (exit $rc); e2e_end' EXIT
+# set +e: with -e the status handed on to e2e_end would end the trap before it.
+trap 'rc=$?; set +e; rm -f "$E2E_WORK"/package-*.exe; (exit $rc); e2e_end' EXIT
 
 # sample <pid> <file>: until the process ends, its VmHWM and largest RssAnon (KiB).
 sample() {
