@@ -33,6 +33,18 @@ trap 'rc=$?; set +e; rm -f "$E2E_WORK"/package-*.exe "$E2E_WORK"/dl-*; (exit $rc
 
 now() { date +%s.%N; }
 
+# The finished page is there once it shows, while its check mark (34 frames, in the
+# rectangle below) still plays: its picture without that rectangle marks the end.
+E2E_FINISH_MARK_RECT="174,129,70,70"
+( flock 9; e2e_reference page3-shown "$E2E_FINISH_MARK_RECT" mainWnd.xml -page=3 ) 9>"$E2E_REFS.lock" ||
+  e2e_fail "no picture of the finished page"
+wait_finished() {
+  e2e_main_window 30
+  local refs
+  mapfile -t refs < <(e2e_refs_pages)
+  e2e_wait_screen "$1" page3-shown 600 "${refs[@]}" "page3-shown=$E2E_REFS/page3-shown.png"
+}
+
 # plain <url> <rounds>: seconds of the fastest of that many tuned plain libcurl downloads.
 plain() {
   local best="" line s i target
@@ -72,7 +84,7 @@ install_once() {
   local clicked seen
   clicked=$(now)
   e2e_press defaultInstallBtn
-  e2e_wait_page 3 "finished-$label" 600
+  wait_finished "finished-$label"
   seen=$(now)
   e2e_press openProduceBtn
   e2e_wait_exit 60
