@@ -1,8 +1,11 @@
 // One measurement per process, so that the peak resident memory belongs to it alone:
-//   download_bench plain|single|multi <url> <target>   download, then print the result
+//   download_bench plain|tuned|single|multi <url> <target>
+//                                                      download, then print the result
 //   download_bench md5 <file>                          digest a file
 // Prints "seconds=<s> peak_kib=<k> result=<text>" on one line; exit code 0 on success.
+#include "download/curl_client.h"
 #include "download/curl_downloader.h"
+#include "download/file_io.h"
 #include "download/integrity.h"
 #include "download/mt_curl_downloader.h"
 #include "base/log.h"
@@ -34,11 +37,15 @@ long PeakKib() {
 }
 
 // The reference: an easy handle with libcurl's defaults, writing with its default
-// write function into a plain stdio file.
-std::string Plain(const std::string& url, const std::string& target) {
+// write function into a plain stdio file. Tuned, it takes the two settings that decide
+// the speed under Wine (the size of each receive and of each file write), as large as
+// the product's: the download alone, done as well as plain libcurl can.
+std::string Plain(const std::string& url, const std::string& target, bool tuned) {
   FILE* fp = std::fopen(target.c_str(), "wb");
   if (!fp) return "cannot open target";
+  if (tuned) std::setvbuf(fp, nullptr, _IOFBF, DownloadFiles::kStdioBufferBytes);
   CURL* curl = curl_easy_init();
+  if (tuned) curl_easy_setopt(curl, CURLOPT_BUFFERSIZE, CurlClient::kReceiveBufferBytes);
   curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
   curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
   curl_easy_setopt(curl, CURLOPT_WRITEDATA, fp);
@@ -77,7 +84,7 @@ void Quiet(const wchar_t*) {}
 
 int main(int argc, char** argv) {
   if (argc < 3) {
-    std::fprintf(stderr, "usage: download_bench plain|single|multi <url> <target> | md5 <file>\n");
+    std::fprintf(stderr, "usage: download_bench plain|tuned|single|multi <url> <target> | md5 <file>\n");
     return 2;
   }
   Utils::SetLogSink(&Quiet);  // one line per second of progress is not what is measured
@@ -89,8 +96,8 @@ int main(int argc, char** argv) {
     result = FileMd5(argv[2]);
   } else if (argc < 4) {
     result = "missing target";
-  } else if (mode == "plain") {
-    result = Plain(argv[2], argv[3]);
+  } else if (mode == "plain" || mode == "tuned") {
+    result = Plain(argv[2], argv[3], mode == "tuned");
   } else if (mode == "single") {
     result = Download<CCurlDownloader>(argv[2], argv[3]);
   } else if (mode == "multi") {

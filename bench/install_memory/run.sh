@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Peak memory of installer.exe over a whole installation (download, digest, signature
 # check, the package's run, the finish page) of a 16, 128 and 512 MiB package: the
-# sample package with data appended as its payload, signed again. Under Wine, the
+# sample package with a payload of that size, which it extracts. Under Wine, the
 # Windows process is the Unix process that `wine` becomes; its peak resident set
 # (VmHWM) includes Wine's own DLLs, so the private part (the largest RssAnon seen) is
 # given beside it.
@@ -9,13 +9,11 @@
 set -euo pipefail
 top=${1:?repo root}
 . "$top/e2e/lib.sh"
-signing=$e2e_win32/tools/package/signing
-unsigned=$e2e_win32/tools/package/zv-package-unsigned.exe
-[ -f "$unsigned" ] || e2e_fail "missing $unsigned (./run build)"
 
 e2e_begin "$top/out/bench/install_memory"
 # The packages (656 MiB together) are made by every run rather than left on the disk.
-trap 'rc=$?; rm -f "$E2E_WORK"/package-*.exe; (exit $rc); e2e_end' EXIT
+# set +e: with -e the status handed on to e2e_end would end the trap before it.
+trap 'rc=$?; set +e; rm -f "$E2E_WORK"/package-*.exe; (exit $rc); e2e_end' EXIT
 
 # sample <pid> <file>: until the process ends, its VmHWM and largest RssAnon (KiB).
 sample() {
@@ -53,13 +51,8 @@ peaks="" privates=""
 for mib in 16 128 512; do
   e2e_step "a whole installation of a $mib MiB package"
   package="$E2E_WORK/package-$mib.exe"
-  padded="$E2E_WORK/package-$mib.unsigned.exe"
-  cp "$unsigned" "$padded"
-  # The signature adds a few KiB; the payload brings the file to the size named.
-  truncate -s $((mib * 1048576 - 16384)) "$padded"
-  osslsigncode sign -certs "$signing/cert.pem" -key "$signing/key.pem" -n "ZelvanPDF sample" -h sha256 \
-    -in "$padded" -out "$package" >/dev/null || e2e_fail "the $mib MiB package could not be signed"
-  rm -f "$padded"
+  "$top/tools/package/make-sized-package.sh" "$e2e_win32" "$mib" "$package" ||
+    e2e_fail "the $mib MiB package could not be made"
   E2E_PACKAGE=$package
   unset E2E_PORT
   e2e_start_devserver

@@ -5,8 +5,11 @@
 //                     without it, "package-script.txt" beside the package when present
 //   -starturl=<url>   the "StartUrl=" to report
 // A command line that is not of the installer's form is refused with "Error=".
+// A payload block in the package file (payload.h) is extracted into the folder too.
+#include "payload.h"
 #include "resources.h"
 #include "script.h"
+#include "base/log.h"
 
 #include <windows.h>
 #include <shellapi.h>
@@ -53,6 +56,12 @@ bool ParseCommandLine(const std::wstring& raw, Options& options) {
   return true;
 }
 
+std::wstring SelfPath() {
+  std::vector<wchar_t> path(32768);
+  const DWORD n = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+  return std::wstring(path.data(), n < path.size() ? n : 0);
+}
+
 void Step(const std::wstring& lines) {
   Sample::WriteOut(Sample::WideToUtf8(lines));
   // Paced so that the runner, which reads a chunk every 100 ms, gets whole lines.
@@ -80,6 +89,13 @@ int Install() {
     Sample::Line(L"Error=cannot write " + uninstaller);
     return 1;
   }
+  std::wstring error;
+  ZV_LOG(L"package: writing the payload\r\n");
+  if (Payload::ExtractPayload(SelfPath(), o.folder, error) == Payload::Found::kDamaged) {
+    Sample::Line(L"Error=" + error);
+    return 1;
+  }
+  ZV_LOG(L"package: files written\r\n");
   Step(L"Progress=0.7\n");
   const std::wstring config = o.folder + L"\\config.ini";
   WritePrivateProfileStringW(L"Install", L"Language", o.language.empty() ? L"en-US" : o.language.c_str(),
@@ -95,15 +111,16 @@ int Install() {
 }  // namespace
 
 int wmain() {
+  // Log lines like the installer's, so that a trace of a whole installation can tell the
+  // package's own time from the installer's.
+  ZV_LOG(L"package: started\r\n");
   const std::wstring raw = GetCommandLineW();
   if (!ParseCommandLine(raw, g_Options)) {
     Sample::Line(L"Error=unexpected command line: " + raw);
     return 2;
   }
   if (g_Options.script.empty()) {
-    wchar_t self[MAX_PATH] = {};
-    GetModuleFileNameW(nullptr, self, MAX_PATH);
-    std::wstring beside = self;
+    std::wstring beside = SelfPath();
     beside = beside.substr(0, beside.rfind(L'\\') + 1) + L"package-script.txt";
     if (GetFileAttributesW(beside.c_str()) != INVALID_FILE_ATTRIBUTES) g_Options.script = beside;
   }
