@@ -58,16 +58,22 @@ e2e_winpath() {
 # ---------------------------------------------------------------------------------------
 # The world
 
-# e2e_begin <work folder> [user-display]: a fresh work folder, a screen (a private Xvfb,
-# or the user's display when asked and DISPLAY names one), the prefix with the URL
-# recorder as web browser, and pictures of the skin to compare with.
+# e2e_begin <work folder> [user-display | shared-session]: a fresh work folder, a screen
+# (a private Xvfb, or the user's display when asked and DISPLAY names one), the prefix
+# with the URL recorder as web browser, and pictures of the skin to compare with.
+# With shared-session the prefix's Wine session and the screen outlive the run, so the
+# next run skips their start: the screen is the build tree's shared one (or the one
+# DISPLAY names), the session's desktop is held by the keeper (as for the other Win32
+# tests), and e2e_end ends only the programs that ran in the prefix.
 e2e_begin() {
   E2E_WORK=$1
   local display_choice=${2:-private}
   E2E_USER_DISPLAY=""
+  E2E_SHARED_SESSION=""
   if [ "$display_choice" = user-display ] && [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1; then
     E2E_USER_DISPLAY=$DISPLAY
   fi
+  [ "$display_choice" = shared-session ] && E2E_SHARED_SESSION=1
   trap e2e_end EXIT
   rm -rf "$E2E_WORK"
   mkdir -p "$E2E_WORK/app" "$E2E_WORK/screens"
@@ -78,14 +84,22 @@ e2e_begin() {
 
   zv_e2e_env "$e2e_win32"
   e2e_step "preparing the end-to-end prefix (code page 936)"
+  if [ -n "$E2E_SHARED_SESSION" ]; then
+    zv_shared_screen "$e2e_win32" || e2e_fail "no shared screen"
+    zv_wine_prefix || e2e_fail "the prefix could not be prepared"
+    zv_wine_warm
+    # Programs of an interrupted earlier run would hold the installer's instance lock.
+    e2e_end_prefix_programs
+  fi
   zv_e2e_prefix "$(e2e_winpath "$e2e_recorder")" || e2e_fail "the prefix could not be prepared"
-  # No session of this prefix may be left from an interrupted run: its windows would be
-  # on another screen.
-  wineserver -k 2>/dev/null || true
-
-  # The pictures of the skin are taken on a private screen, so a demo on the user's
-  # display does not flash the viewer's windows there.
-  e2e_private_screen
+  if [ -z "$E2E_SHARED_SESSION" ]; then
+    # No session of this prefix may be left from an interrupted run: its windows would be
+    # on another screen.
+    wineserver -k 2>/dev/null || true
+    # The pictures of the skin are taken on a private screen, so a demo on the user's
+    # display does not flash the viewer's windows there.
+    e2e_private_screen
+  fi
   e2e_references
   if [ -n "$E2E_USER_DISPLAY" ]; then
     wineserver -k 2>/dev/null || true
@@ -130,8 +144,10 @@ e2e_end() {
     kill "$E2E_INSTALLER_PID" 2>/dev/null || true
   fi
   # The prefix is ours alone: ending its session ends what the installer started (the
-  # package, the product, the recorder).
-  if [ -n "${WINEPREFIX:-}" ]; then
+  # package, the product, the recorder). A shared session stays; only those end.
+  if [ -n "${WINEPREFIX:-}" ] && [ -n "${E2E_SHARED_SESSION:-}" ]; then
+    e2e_end_prefix_programs
+  elif [ -n "${WINEPREFIX:-}" ]; then
     wineserver -k 2>/dev/null || true
   fi
   e2e_stop_devserver
@@ -140,6 +156,38 @@ e2e_end() {
     wait "$E2E_XVFB_PID" 2>/dev/null || true
   fi
   exit "$rc"
+}
+
+# e2e_prefix_programs: "<process> <program>" for every program running in the prefix
+# besides Wine's own services and the desktop keeper: what the installer or the run
+# started (installer, package, uninstaller copy, crash handler, product, recorder).
+e2e_prefix_programs() {
+  local p name
+  for p in $(pgrep -f '\.exe' 2>/dev/null); do
+    tr '\0' '\n' 2>/dev/null <"/proc/$p/environ" | grep -qxF "WINEPREFIX=$WINEPREFIX" || continue
+    # Wine's processes name a Windows path first; the development server names the
+    # package among its arguments.
+    name=$(tr '\0' '\n' 2>/dev/null <"/proc/$p/cmdline" | head -n 1 | grep -E '^[A-Za-z]:\\' | grep -oiE '[^\\]+\.exe$') || true
+    case ${name,,} in
+      ''|services.exe|winedevice.exe|plugplay.exe|svchost.exe|explorer.exe|rpcss.exe|conhost.exe|start.exe|tabtip.exe|rundll32.exe|wineboot.exe|zv-session-keeper.exe) ;;
+      *) echo "$p $name" ;;
+    esac
+  done
+  return 0
+}
+
+# e2e_end_prefix_programs: ends those programs and waits (up to 10 s) until they are gone.
+e2e_end_prefix_programs() {
+  local pids i
+  pids=$(e2e_prefix_programs | cut -d' ' -f1)
+  [ -n "$pids" ] || return 0
+  # shellcheck disable=SC2086
+  kill $pids 2>/dev/null || true
+  for i in $(seq 1 100); do
+    [ -n "$(e2e_prefix_programs)" ] || return 0
+    sleep 0.1
+  done
+  e2e_log "still running in the prefix: $(e2e_prefix_programs | tr '\n' ' ')"
 }
 
 # What the installer leaves in the prefix, removed so that every run starts as on a

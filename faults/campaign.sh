@@ -33,7 +33,7 @@ for row in "${rows[@]}"; do
   status=$?
   if [ -f "$out/$row/row.tsv" ]; then
     IFS=$'\t' read -r name saw result files reg records verdict <"$out/$row/row.tsv"
-    [[ $verdict == kept* && $result != *"SHOULD BE"* ]] || rc=1
+    [ "$status" = 0 ] || rc=1
   else
     rc=1
     name=$row saw="—" result="the row could not run (status $status): $(grep -F 'FAILED' "$out/$row.log" | tail -n 1)"

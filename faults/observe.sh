@@ -229,17 +229,7 @@ faults_has_record() { grep -qF -- " $1" <<<"$F_RECORD_LINES"; }
 # The prefix's programs still running besides Wine's own services: a program of the
 # job (package, uninstaller copy, crash handler, installer) left behind is a fault.
 faults_leftovers() {
-  local p name
-  for p in $(pgrep -f '\.exe' 2>/dev/null); do
-    tr '\0' '\n' 2>/dev/null <"/proc/$p/environ" | grep -qxF "WINEPREFIX=$WINEPREFIX" || continue
-    # Wine's processes name a Windows path first; the development server names the
-    # package among its arguments.
-    name=$(tr '\0' '\n' 2>/dev/null <"/proc/$p/cmdline" | head -n 1 | grep -E '^[A-Za-z]:\\' | grep -oiE '[^\\]+\.exe$') || true
-    case ${name,,} in
-      ''|services.exe|winedevice.exe|plugplay.exe|svchost.exe|explorer.exe|rpcss.exe|conhost.exe|start.exe|tabtip.exe|rundll32.exe|wineboot.exe) ;;
-      *) echo "$name" ;;
-    esac
-  done | sort | uniq -c | awk '{ printf "%s%s x%s", (NR > 1 ? ", " : ""), $2, $1 }'
+  e2e_prefix_programs | cut -d' ' -f2- | sort | uniq -c | awk '{ printf "%s%s x%s", (NR > 1 ? ", " : ""), $2, $1 }'
 }
 
 # faults_settle: what is left once the installer has ended, and the rules every row
@@ -290,6 +280,10 @@ faults_settle() {
 }
 F_TARGET_RULE=""
 F_RULE_EXTRA=""
+
+# The row passes when nothing was lost and the outcome is the one its fault should
+# lead to.
+faults_row_passed() { [ ${#F_LOST[@]} -eq 0 ] && [[ $F_RESULT != *"SHOULD BE"* ]]; }
 
 faults_row_write() {
   local saw verdict
