@@ -1,6 +1,7 @@
 #include "base/server_trust.h"
 
 #include "base/log.h"
+#include "base/proxy.h"
 
 namespace Utils {
 
@@ -29,6 +30,40 @@ int CheckBeforeRequest(void* data, char*, char*, int, int) {
   if (host.empty()) check->reason = "an HTTPS address without a host";
   check->refused = true;
   return CURL_PREREQFUNC_ABORT;
+}
+
+// Puts the proxy choice for the handle's address (set, not yet performed: libcurl's
+// effective address is the one just set) on the handle.
+ProxyDecision ApplyProxy(CURL* curl, int& rc) {
+  char* address = nullptr;
+  if (curl_easy_getinfo(curl, CURLINFO_EFFECTIVE_URL, &address) != CURLE_OK || !address) return {};
+  const ProxyDecision decision = ChooseProxy(address);
+  if (decision.kind == ProxyDecision::Kind::Direct) {
+    // An empty proxy also keeps libcurl from taking one from the environment.
+    rc |= curl_easy_setopt(curl, CURLOPT_PROXY, "");
+  } else if (decision.kind == ProxyDecision::Kind::Proxy) {
+    rc |= curl_easy_setopt(curl, CURLOPT_PROXY, ("http://" + decision.server).c_str());
+    const ProxySetting& setting = CurrentProxySetting();
+    if (!setting.user.empty()) {
+      rc |= curl_easy_setopt(curl, CURLOPT_PROXYUSERNAME, setting.user.c_str());
+      rc |= curl_easy_setopt(curl, CURLOPT_PROXYPASSWORD, setting.password.c_str());
+      rc |= curl_easy_setopt(curl, CURLOPT_PROXYAUTH, static_cast<long>(CURLAUTH_BASIC));
+    }
+  }
+  return decision;
+}
+
+// What a proxy's refusal looked like: its status for the tunnel or the request, or no
+// connection at all. Empty when the proxy did its part.
+std::string ProxyRefusal(CURL* curl, CURLcode result, const std::string& server) {
+  long connectCode = 0, responseCode = 0;
+  curl_easy_getinfo(curl, CURLINFO_HTTP_CONNECTCODE, &connectCode);
+  curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &responseCode);
+  if (connectCode >= 300) return "proxy " + server + " refused the tunnel: CONNECT answered " + std::to_string(connectCode);
+  if (responseCode == 407) return "proxy " + server + " answered 407";
+  if (result == CURLE_COULDNT_CONNECT || result == CURLE_COULDNT_RESOLVE_PROXY)
+    return "proxy " + server + " unreachable (" + std::to_string(static_cast<int>(result)) + ")";
+  return std::string();
 }
 
 }  // namespace
@@ -61,10 +96,18 @@ CURLcode PerformTrusted(CURL* curl, std::string* refusal) {
   rc |= curl_easy_setopt(curl, CURLOPT_SSL_OPTIONS, static_cast<long>(CURLSSLOPT_REVOKE_BEST_EFFORT));
   rc |= curl_easy_setopt(curl, CURLOPT_PREREQFUNCTION, &CheckBeforeRequest);
   rc |= curl_easy_setopt(curl, CURLOPT_PREREQDATA, &check);
+  const ProxyDecision proxy = ApplyProxy(curl, rc);
   // Without the check in place nothing is sent.
   CURLcode result = rc == 0 ? curl_easy_perform(curl) : CURLE_FAILED_INIT;
   curl_easy_setopt(curl, CURLOPT_PREREQFUNCTION, nullptr);
   curl_easy_setopt(curl, CURLOPT_PREREQDATA, nullptr);
+  if (proxy.kind == ProxyDecision::Kind::Proxy) {
+    const std::string proxyRefusal = ProxyRefusal(curl, result, proxy.server);
+    if (!proxyRefusal.empty()) ZV_LOG(L"%hs\r\n", proxyRefusal.c_str());
+    RecordProxyOutcome(proxy.server, proxyRefusal);
+  }
+  // The next transfer on this handle makes its own choice.
+  if (proxy.kind != ProxyDecision::Kind::Unset) curl_easy_setopt(curl, CURLOPT_PROXY, nullptr);
   if (check.refused) {
     result = CURLE_PEER_FAILED_VERIFICATION;
     ZV_LOG(L"server refused: %hs\r\n", check.reason.c_str());

@@ -60,6 +60,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
   if (!guard.m_Mutex) return -1;
 
   Settings().ParseCommandLine();
+  Settings().ApplyProxy();
   StartAnalytics();
 
   zvui::SetInstance(instance);
