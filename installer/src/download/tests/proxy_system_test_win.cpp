@@ -232,3 +232,36 @@ TEST_F(ProxySystemTest, SystemProxyGetsTheStoredCredentials) {
 }
 
 }  // namespace
+
+namespace {
+
+// The system URL downloader leaves the proxy to the system's URL service, which under
+// Wine 8 reads ProxyEnable and ProxyServer (not the stored connection settings), once
+// per process: this must be the process's first download through that service. It
+// sends loopback through the proxy too, with an empty ProxyOverride.
+TEST_F(ProxySystemTest, SystemUrlDownloaderTakesTheProxyOfTheOlderValues) {
+  const std::string open = Env("ZV_PROXY_OPEN");
+  SavedValue enable{kInternetSettings, L"ProxyEnable"}, proxyServer{kInternetSettings, L"ProxyServer"},
+      proxyOverride{kInternetSettings, L"ProxyOverride"};
+  const DWORD one = 1;
+  enable.Set(REG_DWORD, &one, sizeof one);
+  const std::wstring server16 = Utils::Utf8ToWide(open);
+  proxyServer.Set(REG_SZ, server16.c_str(), (server16.size() + 1) * sizeof(wchar_t));
+  proxyOverride.Set(REG_SZ, L"", sizeof(wchar_t));
+
+  const size_t before = OpenRequests();
+  dltest::Recorder recorder;
+  dltest::FastTiming timing;
+  CWinDownloader downloader(recorder.Callback(), Utils::Utf8ToWide(server.RedirectUrl()), dir.file(L"url.exe"));
+  downloader.SetTiming(timing.Timing());
+  ASSERT_TRUE(downloader.Start());
+  ASSERT_TRUE(recorder.WaitForEnds(1));
+  EXPECT_EQ(recorder.Events().back().code, DL_CODE_SUCCESS);
+  EXPECT_TRUE(dltest::ReadFile(dir.file(L"url.exe")) == package);
+  const auto requests = Requests("ZV_PROXY_OPEN_LOG");
+  const std::vector<std::string> mine(requests.begin() + before, requests.end());
+  EXPECT_EQ(CountRequests(mine, "GET " + server.RedirectUrl()), 1u);
+  EXPECT_EQ(CountRequests(mine, "GET " + server.BaseUrl() + "/pkg/"), 1u);
+}
+
+}  // namespace
