@@ -22,6 +22,10 @@ function(zv_add_gtest name)
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gmock GTest::gtest_main)
   if(T_HTTPS_WORLD)
     set(world bash ${PROJECT_SOURCE_DIR}/tools/devserver/tls/https-world.sh ${ZV_HTTPS_DEVSERVER} ${ZV_TEST_CERT_DIR})
+    if(T_PROXY_WORLD)
+      # Both worlds: the proxies outside, the HTTPS servers and the trusted CA inside.
+      list(PREPEND world bash ${PROJECT_SOURCE_DIR}/tools/proxy/proxy-world.sh)
+    endif()
     if(ZV_WIN32)
       # A Wine prefix of their own: each Wine process brings the prefix's Root store in
       # line with the CA bundle it sees, so a process outside the world that starts in
