@@ -64,22 +64,36 @@ bool SplitHostPort(const std::string& text, std::string& host, int& port) {
     return false;
   port = std::atoi(digits.c_str());
   if (port < 1 || port > 65535) return false;
-  if (host.front() == '[') return host.size() > 2 && host.back() == ']';
+  if (host.front() == '[')
+    return host.size() > 2 && host.back() == ']' && std::all_of(host.begin() + 1, host.end() - 1, [](char c) {
+             return std::isxdigit(static_cast<unsigned char>(c)) || c == ':' || c == '.';
+           });
   return std::all_of(host.begin(), host.end(), [](char c) {
     return std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '-' || c == '_';
   });
 }
 
-// Glob with "*" only, case-insensitive (both sides already lower case).
-bool Glob(const char* pattern, const char* text) {
-  if (*pattern == '\0') return *text == '\0';
-  if (*pattern == '*') {
-    for (const char* t = text;; ++t) {
-      if (Glob(pattern + 1, t)) return true;
-      if (*t == '\0') return false;
+// Glob with "*" only, case-insensitive (both sides already lower case). Backtracks to
+// the last star alone, so a pattern of many stars takes time linear in each side's
+// length rather than exponential.
+bool Glob(const std::string& pattern, const std::string& text) {
+  size_t p = 0, t = 0, star = std::string::npos, resume = 0;
+  while (t < text.size()) {
+    if (p < pattern.size() && pattern[p] == '*') {
+      star = p++;
+      resume = t;
+    } else if (p < pattern.size() && pattern[p] == text[t]) {
+      ++p;
+      ++t;
+    } else if (star != std::string::npos) {
+      p = star + 1;
+      t = ++resume;
+    } else {
+      return false;
     }
   }
-  return *text != '\0' && *pattern == *text && Glob(pattern + 1, text + 1);
+  while (p < pattern.size() && pattern[p] == '*') ++p;
+  return p == pattern.size();
 }
 
 bool IsLoopback(const std::string& host) {
@@ -266,7 +280,7 @@ bool BypassesProxy(const std::string& bypassList, const ProxyTarget& target) {
     }
     if (!scheme.empty() && scheme != target.scheme) continue;
     if (port != 0 && port != target.port) continue;
-    if (Glob(hostPattern.c_str(), target.host.c_str())) bypass = true;
+    if (Glob(hostPattern, target.host)) bypass = true;
   }
   return bypass || (loopbackDirect && IsLoopback(target.host));
 }

@@ -149,6 +149,9 @@ TEST(ProxyRules, BypassList) {
       {"https://secure.example", "https://secure.example/", true},
       {"a.example  b.example;;c.example", "http://b.example/", true},
       {"*", "http://anything.example/", true},
+      {"a*b*c", "http://aXbYc/", true},
+      {"a*b*c", "http://aXbYcd/", false},
+      {"*a*a*a*a*a*a*a*a*a*a*a*a*a*a*a*a*a*a*a*a*b", "http://aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa/", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.bypass) + " / " + c.url);
