@@ -175,7 +175,7 @@ TEST_F(ProxySystemTest, ConfigurationScriptChoosesPerAddress) {
   EXPECT_GE(CountRequests(std::vector<std::string>(requests.begin() + before, requests.end()),
                           "GET " + server.BaseUrl() + "/pkg/"),
             1u);
-  // The script was fetched once for the host, not once per request.
+  // The script was fetched once (WinHTTP keeps it for the session), not once per request.
   EXPECT_EQ(server.CountRequests("GET", "/proxy.pac"), 1u);
 }
 
