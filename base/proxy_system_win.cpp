@@ -49,8 +49,11 @@ SystemSettings ReadSettings() {
   }
   settings.proxy = Take(config.lpszProxy);
   settings.bypass = Take(config.lpszProxyBypass);
-  ZV_LOG(L"system proxy settings: detect %d, script \"%ls\", proxy \"%hs\", bypass \"%hs\"\r\n",
-         settings.autoDetect ? 1 : 0, settings.scriptUrl.c_str(), settings.proxy.c_str(), settings.bypass.c_str());
+  // A proxy list should hold no credentials; should one be written there, it stays out
+  // of the log as well.
+  ZV_LOG(L"system proxy settings: detect %d, script \"%ls\", proxy \"%ls\", bypass \"%hs\"\r\n",
+         settings.autoDetect ? 1 : 0, settings.scriptUrl.c_str(),
+         MaskProxySetting(Utf8ToWide(settings.proxy)).c_str(), settings.bypass.c_str());
   return settings;
 }
 
