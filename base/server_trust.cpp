@@ -43,6 +43,9 @@ ProxyDecision ApplyProxy(CURL* curl, int& rc) {
     rc |= curl_easy_setopt(curl, CURLOPT_PROXY, "");
   } else if (decision.kind == ProxyDecision::Kind::Proxy) {
     rc |= curl_easy_setopt(curl, CURLOPT_PROXY, ("http://" + decision.server).c_str());
+    // The bypass list has been applied already; a "no_proxy" of the environment must not
+    // undo the choice.
+    rc |= curl_easy_setopt(curl, CURLOPT_NOPROXY, "");
     const ProxySetting& setting = CurrentProxySetting();
     if (!setting.user.empty()) {
       rc |= curl_easy_setopt(curl, CURLOPT_PROXYUSERNAME, setting.user.c_str());
@@ -107,7 +110,12 @@ CURLcode PerformTrusted(CURL* curl, std::string* refusal) {
     RecordProxyOutcome(proxy.server, proxyRefusal);
   }
   // The next transfer on this handle makes its own choice.
-  if (proxy.kind != ProxyDecision::Kind::Unset) curl_easy_setopt(curl, CURLOPT_PROXY, nullptr);
+  if (proxy.kind != ProxyDecision::Kind::Unset) {
+    curl_easy_setopt(curl, CURLOPT_PROXY, nullptr);
+    curl_easy_setopt(curl, CURLOPT_NOPROXY, nullptr);
+    curl_easy_setopt(curl, CURLOPT_PROXYUSERNAME, nullptr);
+    curl_easy_setopt(curl, CURLOPT_PROXYPASSWORD, nullptr);
+  }
   if (check.refused) {
     result = CURLE_PEER_FAILED_VERIFICATION;
     ZV_LOG(L"server refused: %hs\r\n", check.reason.c_str());

@@ -143,24 +143,41 @@ TEST_F(ProxyDownloadTest, DeadProxyFailsCleanlyAndIsNamed) {
   EXPECT_EQ(post.status, 0);
 }
 
-// "direct" wins over a proxy that the environment names (which libcurl would take).
-TEST_F(ProxyDownloadTest, DirectSettingIgnoresTheEnvironmentsProxy) {
-  const std::string dead = "http://" + Env("ZV_PROXY_DEAD");
+void SetEnv(const char* name, const std::string& value) {
 #ifdef _WIN32
-  ASSERT_EQ(_putenv_s("http_proxy", dead.c_str()), 0);
+  ASSERT_EQ(_putenv_s(name, value.c_str()), 0);  // empty removes it
 #else
-  ASSERT_EQ(setenv("http_proxy", dead.c_str(), 1), 0);
+  ASSERT_EQ(value.empty() ? unsetenv(name) : setenv(name, value.c_str(), 1), 0);
 #endif
-  Utils::SetProxySetting(Named("direct"));
-  const auto outcome = proxytest::Download<CCurlDownloader>(server.RedirectUrl(), dir.file(L"direct.exe"));
-#ifdef _WIN32
-  _putenv_s("http_proxy", "");
-#else
-  unsetenv("http_proxy");
-#endif
-  EXPECT_EQ(outcome.code, DL_CODE_SUCCESS);
-  EXPECT_TRUE(outcome.body == package);
-  EXPECT_GE(server.CountRequests("GET", "/pkg/"), 1u);
+}
+
+// The explicit setting wins over what the environment says (which libcurl would
+// otherwise follow): "direct" over its proxy, a named proxy over its "no_proxy".
+TEST_F(ProxyDownloadTest, ExplicitSettingWinsOverTheEnvironment) {
+  struct Case {
+    const char* name;
+    const char* variable;
+    std::string value;
+    std::string setting;
+    bool throughOpen;
+  };
+  const Case cases[] = {
+      {"direct over http_proxy", "http_proxy", "http://" + Env("ZV_PROXY_DEAD"), "direct", false},
+      {"named over no_proxy", "no_proxy", "*", Env("ZV_PROXY_OPEN"), true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetEnv(c.variable, c.value);
+    Utils::SetProxySetting(Named(c.setting));
+    server.ClearRequests();
+    const size_t before = Requests("ZV_PROXY_OPEN_LOG").size();
+    const auto outcome = proxytest::Download<CCurlDownloader>(server.RedirectUrl(), dir.file(L"env.exe"));
+    SetEnv(c.variable, "");
+    EXPECT_EQ(outcome.code, DL_CODE_SUCCESS);
+    EXPECT_TRUE(outcome.body == package);
+    EXPECT_GE(server.CountRequests("GET", "/pkg/"), 1u);
+    EXPECT_EQ(Requests("ZV_PROXY_OPEN_LOG").size() > before, c.throughOpen);
+  }
 }
 
 }  // namespace
