@@ -57,10 +57,18 @@ SystemSettings ReadSettings() {
   return settings;
 }
 
+HINTERNET OpenSession() {
+  HINTERNET session =
+      WinHttpOpen(L"ZelvanPDF installer", WINHTTP_ACCESS_TYPE_NO_PROXY, WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0);
+  // The script's download uses the session's limits: a script server that does not
+  // answer holds up the first transfer to a host for seconds, not the default minute.
+  if (session) WinHttpSetTimeouts(session, 5000, 5000, 5000, 10000);
+  return session;
+}
+
 HINTERNET Session() {
   // For the configuration script and detection only; it makes no requests of its own.
-  static HINTERNET session =
-      WinHttpOpen(L"ZelvanPDF installer", WINHTTP_ACCESS_TYPE_NO_PROXY, WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0);
+  static HINTERNET session = OpenSession();
   return session;
 }
 

@@ -179,6 +179,17 @@ TEST_F(ProxySystemTest, ConfigurationScriptChoosesPerAddress) {
   EXPECT_EQ(server.CountRequests("GET", "/proxy.pac"), 1u);
 }
 
+// A script that cannot be fetched leaves the manual proxy of the same settings.
+TEST_F(ProxySystemTest, UnreachableScriptFallsBackToTheManualProxy) {
+  const std::string open = Env("ZV_PROXY_OPEN");
+  UseSettings(ConnectionSettings::kDirect | ConnectionSettings::kProxy | ConnectionSettings::kScript, open,
+              "<-loopback>", "http://" + Env("ZV_PROXY_DEAD") + "/proxy.pac");
+  EXPECT_EQ(Utils::ChooseProxy(server.RedirectUrl()), (ProxyDecision{ProxyDecision::Kind::Proxy, open}));
+  EXPECT_EQ(Utils::ChooseProxy("http://localhost:1/"), (ProxyDecision{ProxyDecision::Kind::Proxy, open}));
+  const auto outcome = proxytest::Download<CCurlDownloader>(server.RedirectUrl(), dir.file(L"fallback.exe"));
+  EXPECT_EQ(outcome.code, DL_CODE_SUCCESS);
+}
+
 TEST_F(ProxySystemTest, DeadSystemProxyFailsAndTheReportNamesIt) {
   const std::string dead = Env("ZV_PROXY_DEAD");
   UseSettings(kManual, dead, "<-loopback>");
