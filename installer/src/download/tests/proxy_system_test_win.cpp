@@ -159,6 +159,39 @@ TEST_F(ProxySystemTest, BypassListSendsLoopbackDirect) {
   EXPECT_EQ(Utils::ChooseProxy("http://download.example.com/x"), (ProxyDecision{ProxyDecision::Kind::Proxy, open}));
 }
 
+// A redirect to a host that the bypass list treats otherwise goes on with that host's
+// choice: "localhost" and "127.0.0.1" are the same server under two names, and the
+// download service redirects to its own address, 127.0.0.1.
+TEST_F(ProxySystemTest, RedirectTakesTheChoiceOfItsOwnAddress) {
+  const std::string open = Env("ZV_PROXY_OPEN");
+  std::string byName = server.RedirectUrl();
+  byName.replace(byName.find("127.0.0.1"), 9, "localhost");
+  const std::string packagePath = server.BaseUrl() + "/pkg/";
+  struct Case {
+    const char* bypass;
+    bool redirectProxied, packageProxied;
+  };
+  for (const Case& c : {Case{"<-loopback>;localhost", false, true}, Case{"<-loopback>;127.0.0.1", true, false}}) {
+    SCOPED_TRACE(c.bypass);
+    UseSettings(kManual, open, c.bypass);
+    server.ClearRequests();
+    const auto before = Requests("ZV_PROXY_OPEN_LOG").size();
+    const auto outcome = proxytest::Download<CCurlDownloader>(byName, dir.file(L"redirected.exe"));
+    EXPECT_EQ(outcome.code, DL_CODE_SUCCESS);
+    EXPECT_TRUE(outcome.body == package);
+    const auto all = Requests("ZV_PROXY_OPEN_LOG");
+    const std::vector<std::string> mine(all.begin() + before, all.end());
+    // Every request went the way of its own address, the redirect's hops included.
+    const size_t redirects = server.CountRequests("", "/redirect/"), packages = server.CountRequests("", "/pkg/");
+    EXPECT_GE(redirects, 1u);
+    EXPECT_GE(packages, 2u);  // the size query's hop and the transfer
+    EXPECT_EQ(CountRequests(mine, "HEAD http://localhost:") + CountRequests(mine, "GET http://localhost:"),
+              c.redirectProxied ? redirects : 0u);
+    EXPECT_EQ(CountRequests(mine, "HEAD " + packagePath) + CountRequests(mine, "GET " + packagePath),
+              c.packageProxied ? packages : 0u);
+  }
+}
+
 TEST_F(ProxySystemTest, ConfigurationScriptChoosesPerAddress) {
   const std::string open = Env("ZV_PROXY_OPEN");
   ServeScript("function FindProxyForURL(url, host) {\n"
