@@ -1,15 +1,22 @@
 #include "base/server_trust.h"
 
 #include "base/log.h"
+#include "base/proxy.h"
 
 namespace Utils {
 
 namespace {
 
+// Redirects that each need another proxy choice than the one before; far more than a
+// download address has.
+constexpr int kMaxProxyReroutes = 8;
+
 struct TrustCheck {
   CURL* curl = nullptr;
   bool refused = false;
   std::string reason;
+  ProxyDecision proxy;  // the choice on the handle
+  std::string reroute;  // a redirect's address that the choice does not fit
 };
 
 // Called once the connection for a request is up (its TLS handshake done) and before the
@@ -24,11 +31,66 @@ int CheckBeforeRequest(void* data, char*, char*, int, int) {
     check->reason = "the address of the request is unknown";
     return CURL_PREREQFUNC_ABORT;
   }
+  // A redirect that the proxy choice does not fit is asked again with its own choice,
+  // before anything is sent on this connection.
+  if (!(ChooseProxy(address) == check->proxy)) {
+    check->reroute = address;
+    return CURL_PREREQFUNC_ABORT;
+  }
   if (scheme != "https") return CURL_PREREQFUNC_OK;
   if (!host.empty() && VerifyConnectedServer(check->curl, host, check->reason)) return CURL_PREREQFUNC_OK;
   if (host.empty()) check->reason = "an HTTPS address without a host";
   check->refused = true;
   return CURL_PREREQFUNC_ABORT;
+}
+
+// The handle's address: before a transfer the one just set, afterwards the last one
+// asked for (a redirect's).
+std::string EffectiveAddress(CURL* curl) {
+  char* address = nullptr;
+  return curl_easy_getinfo(curl, CURLINFO_EFFECTIVE_URL, &address) == CURLE_OK && address ? address : "";
+}
+
+// Puts the proxy choice for an address on the handle.
+ProxyDecision ApplyProxy(CURL* curl, const std::string& address, int& rc) {
+  if (address.empty()) return {};
+  const ProxyDecision decision = ChooseProxy(address);
+  if (decision.kind == ProxyDecision::Kind::Direct) {
+    // An empty proxy also keeps libcurl from taking one from the environment.
+    rc |= curl_easy_setopt(curl, CURLOPT_PROXY, "");
+  } else if (decision.kind == ProxyDecision::Kind::Proxy) {
+    rc |= curl_easy_setopt(curl, CURLOPT_PROXY, ("http://" + decision.server).c_str());
+    // The bypass list has been applied already; a "no_proxy" of the environment must not
+    // undo the choice.
+    rc |= curl_easy_setopt(curl, CURLOPT_NOPROXY, "");
+    const ProxySetting& setting = CurrentProxySetting();
+    if (!setting.user.empty()) {
+      rc |= curl_easy_setopt(curl, CURLOPT_PROXYUSERNAME, setting.user.c_str());
+      rc |= curl_easy_setopt(curl, CURLOPT_PROXYPASSWORD, setting.password.c_str());
+      rc |= curl_easy_setopt(curl, CURLOPT_PROXYAUTH, static_cast<long>(CURLAUTH_BASIC));
+    }
+  }
+  return decision;
+}
+
+void ClearProxy(CURL* curl) {
+  curl_easy_setopt(curl, CURLOPT_PROXY, nullptr);
+  curl_easy_setopt(curl, CURLOPT_NOPROXY, nullptr);
+  curl_easy_setopt(curl, CURLOPT_PROXYUSERNAME, nullptr);
+  curl_easy_setopt(curl, CURLOPT_PROXYPASSWORD, nullptr);
+}
+
+// What a proxy's refusal looked like: its status for the tunnel or the request, or no
+// connection at all. Empty when the proxy did its part.
+std::string ProxyRefusal(CURL* curl, CURLcode result, const std::string& server) {
+  long connectCode = 0, responseCode = 0;
+  curl_easy_getinfo(curl, CURLINFO_HTTP_CONNECTCODE, &connectCode);
+  curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &responseCode);
+  if (connectCode >= 300) return "proxy " + server + " refused the tunnel: CONNECT answered " + std::to_string(connectCode);
+  if (responseCode == 407) return "proxy " + server + " answered 407";
+  if (result == CURLE_COULDNT_CONNECT || result == CURLE_COULDNT_RESOLVE_PROXY)
+    return "proxy " + server + " unreachable (" + std::to_string(static_cast<int>(result)) + ")";
+  return std::string();
 }
 
 }  // namespace
@@ -61,10 +123,36 @@ CURLcode PerformTrusted(CURL* curl, std::string* refusal) {
   rc |= curl_easy_setopt(curl, CURLOPT_SSL_OPTIONS, static_cast<long>(CURLSSLOPT_REVOKE_BEST_EFFORT));
   rc |= curl_easy_setopt(curl, CURLOPT_PREREQFUNCTION, &CheckBeforeRequest);
   rc |= curl_easy_setopt(curl, CURLOPT_PREREQDATA, &check);
+  std::string address = EffectiveAddress(curl);
+  check.proxy = ApplyProxy(curl, address, rc);
   // Without the check in place nothing is sent.
   CURLcode result = rc == 0 ? curl_easy_perform(curl) : CURLE_FAILED_INIT;
+  // A redirect to an address that takes another proxy (or none) goes on from there with
+  // its own choice: stopped before its request, or failed to connect the wrong way.
+  for (int reroutes = 0; rc == 0 && !check.refused && reroutes < kMaxProxyReroutes; ++reroutes) {
+    std::string next = check.reroute;
+    if (next.empty() && result != CURLE_OK) {
+      const std::string last = EffectiveAddress(curl);
+      if (last != address && !(ChooseProxy(last) == check.proxy)) next = last;
+    }
+    if (next.empty()) break;
+    check.reroute.clear();
+    address = next;
+    ClearProxy(curl);
+    rc |= curl_easy_setopt(curl, CURLOPT_URL, address.c_str());
+    check.proxy = ApplyProxy(curl, address, rc);
+    if (rc == 0) result = curl_easy_perform(curl);
+  }
   curl_easy_setopt(curl, CURLOPT_PREREQFUNCTION, nullptr);
   curl_easy_setopt(curl, CURLOPT_PREREQDATA, nullptr);
+  const ProxyDecision& proxy = check.proxy;
+  if (proxy.kind == ProxyDecision::Kind::Proxy) {
+    const std::string proxyRefusal = ProxyRefusal(curl, result, proxy.server);
+    if (!proxyRefusal.empty()) ZV_LOG(L"%hs\r\n", proxyRefusal.c_str());
+    RecordProxyOutcome(proxy.server, proxyRefusal);
+  }
+  // The next transfer on this handle makes its own choice.
+  if (proxy.kind != ProxyDecision::Kind::Unset) ClearProxy(curl);
   if (check.refused) {
     result = CURLE_PEER_FAILED_VERIFICATION;
     ZV_LOG(L"server refused: %hs\r\n", check.reason.c_str());

@@ -23,7 +23,9 @@ namespace Utils {
 
 // curl_easy_perform with the checks above; when the server is refused and refusal is
 // given, it receives the reason ("localhost: 0x800B0109 ..."). The handle's options are
-// changed only where they could weaken the checks.
+// changed only where they could weaken the checks, and for the proxy (base/proxy.h):
+// each address, a redirect's too, goes through the proxy chosen for it, and the proxy
+// options are taken off the handle again afterwards.
 CURLcode PerformTrusted(CURL* curl, std::string* refusal = nullptr);
 
 // The scheme (lower case) and host (empty for a file address) of an absolute address;

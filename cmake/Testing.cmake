@@ -1,5 +1,5 @@
 # zv_add_gtest(<name> SOURCES ... [LIBS ...] [SCREEN] [WIN32_ONLY] [NATIVE_ONLY]
-#              [TIMEOUT seconds] [RESOURCE_LOCK name] [HTTPS_WORLD] [TEST_DISKS])
+#              [TIMEOUT seconds] [RESOURCE_LOCK name] [HTTPS_WORLD] [TEST_DISKS] [PROXY_WORLD])
 # One ctest entry per test binary. In the Win32 build ctest runs the binary through
 # cmake/wine-test.sh (the toolchain's emulator), which gives every test a display;
 # SCREEN marks tests that open windows, which then run one at a time. HTTPS_WORLD runs
@@ -7,9 +7,11 @@
 # development server behind each test certificate, and a machine that trusts the test CA.
 # TEST_DISKS (Win32 only) runs the binary through cmake/with-test-disks.sh, which lends it
 # a small and a read-only drive; such tests share the drive letters, so they run one at
-# a time.
+# a time. PROXY_WORLD runs the binary beside real HTTP proxies on loopback
+# (tools/proxy/proxy-world.sh); in the Win32 build in a Wine prefix of its own, because
+# such a test changes the prefix user's internet settings.
 function(zv_add_gtest name)
-  cmake_parse_arguments(T "SCREEN;WIN32_ONLY;NATIVE_ONLY;HTTPS_WORLD;TEST_DISKS" "TIMEOUT;RESOURCE_LOCK" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "SCREEN;WIN32_ONLY;NATIVE_ONLY;HTTPS_WORLD;TEST_DISKS;PROXY_WORLD" "TIMEOUT;RESOURCE_LOCK" "SOURCES;LIBS" ${ARGN})
   if(T_WIN32_ONLY AND NOT ZV_WIN32)
     return()
   endif()
@@ -20,6 +22,10 @@ function(zv_add_gtest name)
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gmock GTest::gtest_main)
   if(T_HTTPS_WORLD)
     set(world bash ${PROJECT_SOURCE_DIR}/tools/devserver/tls/https-world.sh ${ZV_HTTPS_DEVSERVER} ${ZV_TEST_CERT_DIR})
+    if(T_PROXY_WORLD)
+      # Both worlds: the proxies outside, the HTTPS servers and the trusted CA inside.
+      list(PREPEND world bash ${PROJECT_SOURCE_DIR}/tools/proxy/proxy-world.sh)
+    endif()
     if(ZV_WIN32)
       # A Wine prefix of their own: each Wine process brings the prefix's Root store in
       # line with the CA bundle it sees, so a process outside the world that starts in
@@ -31,6 +37,14 @@ function(zv_add_gtest name)
       add_dependencies(${name} zelvan-devserver)
     endif()
     add_dependencies(${name} zv_test_certs)
+  elseif(T_PROXY_WORLD)
+    set(world bash ${PROJECT_SOURCE_DIR}/tools/proxy/proxy-world.sh)
+    if(ZV_WIN32)
+      add_test(NAME ${name} COMMAND ${world} ${CMAKE_COMMAND} -E env ZV_WINEPREFIX=${PROJECT_BINARY_DIR}/wineprefix-proxy
+               bash ${ZV_WINE_TEST} $<TARGET_FILE:${name}> --gtest_brief=1)
+    else()
+      add_test(NAME ${name} COMMAND ${world} $<TARGET_FILE:${name}> --gtest_brief=1)
+    endif()
   elseif(T_TEST_DISKS)
     add_test(NAME ${name} COMMAND bash ${CMAKE_SOURCE_DIR}/cmake/with-test-disks.sh
       ${CMAKE_SOURCE_DIR}/cmake/wine-test.sh $<TARGET_FILE:${name}> --gtest_brief=1)

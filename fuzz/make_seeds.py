@@ -192,3 +192,25 @@ put("sequence_frame", "bad-pattern", "sequencebkimage=%s%d\nsequencecount=429496
 put("previous_install", "recorded", b"\x07C:\\Program Files\\DIDUDOvevav\x00\x00D:\\Apps\\New\x00.")
 put("previous_install", "uninstaller", b"\x18C:\\Old\x00C:\\Old\\uninst.ep\x00C:\\Old\\\x00false")
 put("previous_install", "long", b"\x21" + b"\x00" * 2 + b"C:\\" + b"a\\" * 140)
+
+# --- the proxy choice: setting, address, proxy list, bypass list (length-prefixed); or a
+# stored connection settings value ---------------------------------------------------------
+def proxy_case(setting, url, plist, bypass):
+    return text(setting) + text(url) + text(plist) + text(bypass)
+
+
+def connection_settings(flags, proxy, bypass, script):
+    out = struct.pack("<III", 0x46, 1, flags)
+    for s in (proxy, bypass, script):
+        out += struct.pack("<I", len(s)) + s.encode()
+    return out + b"\x00" * 32
+
+
+put("proxy_rules", "named", proxy_case("alice:s%40c@Proxy.example:3128", "http://127.0.0.1:8080/pkg/a/b.exe",
+                                       "127.0.0.1:8888", "<local>;*.corp.example"))
+put("proxy_rules", "per-scheme", proxy_case("direct", "https://download.example.com/x",
+                                            "http=a:1;https=[::1]:2;socks=s:3", "<-loopback>;10.*"))
+put("proxy_rules", "script-answer", proxy_case("http://p:80/", "http://[::1]:99/", "PROXY p:8080; DIRECT",
+                                               "https://secure.example:443 host:8080"))
+put("proxy_rules", "stored-manual", connection_settings(3, "127.0.0.1:8888", "<local>", ""))
+put("proxy_rules", "stored-script", connection_settings(5, "", "", "http://127.0.0.1:1/proxy.pac"))

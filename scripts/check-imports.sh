@@ -22,6 +22,7 @@ allowed=(
   shlwapi.dll   # path tests and SHDeleteKeyW of the installation code
   ole32.dll     # COM: GUIDs, the network list manager, the URL download service
   urlmon.dll    # URLDownloadToFileW, the system's URL download service
+  winhttp.dll   # the user's proxy settings, configuration script and detection
   wintrust.dll  # WinVerifyTrust, the package's code signature check
   netapi32.dll  # NetUserGetInfo: whether the console user is an administrator
   wtsapi32.dll  # WTSQuerySessionInformationW: the console session's user name

@@ -32,6 +32,8 @@ packages=(
   libsqlite3-dev sqlite3 libssl-dev
   # the HTTPS test world: a private mount namespace (unshare, mount)
   util-linux mount
+  # the proxy tests: a real HTTP proxy on loopback
+  tinyproxy
   # fuzzing: clang with the libFuzzer runtime
   clang libclang-rt-14-dev
   # packing the skin, signing test packages, fetching sources

@@ -67,6 +67,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
 
   const std::wstring commandLine = Utils::GetProcessCommandLine();
   Settings().ParseCommandLine(commandLine);
+  Settings().ApplyProxy();
   const RunOptions options = RunOptions::FromCommandLine(commandLine);
   OpenRunLog(options, commandLine);
   StartAnalytics();

@@ -2,9 +2,11 @@
 
 #include "build_config.h"
 #include "base/cmdline.h"
+#include "base/log.h"
 #include "base/probes.h"
 #include "base/profile.h"
 #include "base/system.h"
+#include "base/text.h"
 
 #include <cerrno>
 #include <climits>
@@ -88,6 +90,9 @@ void InstallerSettings::LoadFile() {
   m_DownloadScale = SettingsText::ToScale(read(L"DownloadScale", L"0.7"), 0.0);
   m_InstCmd = read(L"InstCmd", L"");
   m_AnalyticsUrl = read(L"AnalyticsUrl", BuiltInAnalyticsUrl());
+  m_Proxy = read(L"Proxy", L"");
+  m_ProxyUser = read(L"ProxyUser", L"");
+  m_ProxyPassword = read(L"ProxyPassword", L"");
 }
 
 std::map<std::wstring, std::wstring> InstallerSettings::SplitArguments(const std::wstring& commandLine) {
@@ -123,6 +128,33 @@ void InstallerSettings::ParseCommandLine(const std::wstring& commandLine) {
   if (has(L"-dlappversion", &v)) m_DlAppVersion = v;
   if (has(L"-instcmd", &v)) m_InstCmd = v;
   if (has(L"-language", &v)) m_Language = SettingsText::ToInt(v);
+  if (has(L"-proxy", &v)) m_Proxy = v;
+  if (has(L"-proxyuser", &v)) m_ProxyUser = v;
+  if (has(L"-proxypassword", &v)) m_ProxyPassword = v;
+}
+
+bool InstallerSettings::ProxyChoice(Utils::ProxySetting& setting) const {
+  setting = Utils::ProxySetting();
+  setting.user = Utils::WideToUtf8(m_ProxyUser);
+  setting.password = Utils::WideToUtf8(m_ProxyPassword);
+  Utils::ProxySetting named;
+  if (!Utils::ParseProxySetting(Utils::WideToUtf8(m_Proxy), named)) return false;
+  setting.mode = named.mode;
+  setting.server = named.server;
+  // Credentials written into the proxy's address win over the separate keys.
+  if (!named.user.empty()) {
+    setting.user = named.user;
+    setting.password = named.password;
+  }
+  return true;
+}
+
+void InstallerSettings::ApplyProxy() const {
+  Utils::ProxySetting setting;
+  if (!ProxyChoice(setting))
+    ZV_LOG(L"proxy setting \"%ls\" not understood: the system's settings apply\r\n",
+           Utils::MaskProxySetting(m_Proxy).c_str());
+  Utils::SetProxySetting(setting);
 }
 
 InstallerSettings& Settings() {

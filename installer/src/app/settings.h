@@ -4,6 +4,8 @@
 // the main thread before the main window exists, read-only afterwards.
 #pragma once
 
+#include "base/proxy.h"
+
 #include <map>
 #include <string>
 
@@ -53,6 +55,18 @@ class InstallerSettings {
   // Where analytics records are posted; the settings file may name another collector
   // with the key "AnalyticsUrl" (tests and the demo point it at loopback).
   std::wstring m_AnalyticsUrl;
+  // The proxy of every transfer ("Proxy", "-proxy="): empty for the system's settings,
+  // "direct", or "[user:password@]host:port"; and credentials for whichever proxy is
+  // used ("ProxyUser", "ProxyPassword"). The password is a secret: never print it.
+  std::wstring m_Proxy;
+  std::wstring m_ProxyUser;
+  std::wstring m_ProxyPassword;
+
+  // The proxy choice that the settings make, for Utils::SetProxySetting; false (with
+  // the system's settings in place) when m_Proxy is not of the grammar above.
+  bool ProxyChoice(Utils::ProxySetting& setting) const;
+  // Hands the choice to every transfer of the process (main thread, before any).
+  void ApplyProxy() const;
 
  private:
   std::wstring m_ExePath;

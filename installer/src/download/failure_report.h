@@ -16,9 +16,10 @@ constexpr size_t kFailureTextMax = 199;
 
 // "1.code=%ld；2.msg=%s；3.缓存磁盘容量=%.2fG；4.缓存读写权限=%s；5.服务器连接状态code=%d"
 // with the value truncated to an integer, the text, the free gigabytes, "可读" or
-// "无权限", and the network state.
+// "无权限", and the network state; when a proxy refused (proxyRefusal not empty,
+// "proxy 127.0.0.1:8888 answered 407"), "；6.代理=" and that refusal follow.
 std::wstring FormatDownloadFailure(double value, const std::wstring& text, double freeGigabytes, bool writable,
-                                   int networkState);
+                                   int networkState, const std::wstring& proxyRefusal = std::wstring());
 // ":1.code=%ld；2.msg=%s".
 std::wstring FormatFailureMessage(double value, const std::wstring& text);
 // Bytes as gigabytes of 2^30 bytes.
@@ -30,7 +31,8 @@ void ReportFailureMessage(double value, const std::wstring& text, bool isDownloa
 // --- Windows build only -------------------------------------------------------------
 
 // The diagnosis of a DL_CODE_FAIL of the package saved at savePath, with the real probes
-// of the path (Utils::IsWritablePath), its drive and the network. Only a full path on a
+// of the path (Utils::IsWritablePath), its drive and the network, and the last proxy
+// refusal (Utils::LastProxyRefusal). Only a full path on a
 // drive ("X:\\...") is probed for writability and free space; every probe tolerates failure.
 std::wstring DiagnoseDownloadFailure(double value, const std::wstring& text, const std::wstring& savePath);
 // Reports DiagnoseDownloadFailure as "下载失败原因"; the report is made in every case.

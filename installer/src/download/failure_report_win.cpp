@@ -4,7 +4,9 @@
 #include <objbase.h>
 
 #include "base/probes.h"
+#include "base/proxy.h"
 #include "base/system.h"
+#include "base/text.h"
 #include "report/report.h"
 
 namespace {
@@ -28,7 +30,8 @@ std::wstring DiagnoseDownloadFailure(double value, const std::wstring& text, con
   double gigabytes = 0.0;
   Utils::HardDiskManager disk;
   if (onDrive && disk.CheckFreeSpace(savePath.substr(0, 2))) gigabytes = Gigabytes(disk.m_FreeBytesAvailable);
-  return FormatDownloadFailure(value, text, gigabytes, writable, network);
+  return FormatDownloadFailure(value, text, gigabytes, writable, network,
+                               Utils::Utf8ToWide(Utils::LastProxyRefusal()));
 }
 
 void ReportDownloadFailure(double value, const std::wstring& text, const std::wstring& savePath,

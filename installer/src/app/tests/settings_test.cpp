@@ -169,6 +169,50 @@ TEST(Settings, CommandLineStringsAndRoute) {
   EXPECT_EQ(xp.m_DownloadUrl, L"http://h/fixed");
 }
 
+// The file names a proxy and credentials; the command line overrides them, and
+// credentials inside the proxy's address win over the separate keys.
+TEST(Settings, ProxyKeysAndOptions) {
+  zvtest::TempDir dir;
+  struct Case {
+    const char* name;
+    const wchar_t* commandLine;
+    bool understood;
+    Utils::ProxySetting::Mode mode;
+    const char* server;
+    const char* user;
+    const char* password;
+  };
+  const Case cases[] = {
+      {"file alone", L"i.exe", true, Utils::ProxySetting::Mode::Named, "file-proxy:3128", "fileuser", "filepass"},
+      {"direct", L"i.exe -proxy=direct", true, Utils::ProxySetting::Mode::Direct, "", "fileuser", "filepass"},
+      {"system", L"i.exe -proxy=", true, Utils::ProxySetting::Mode::System, "", "fileuser", "filepass"},
+      {"address with user info", L"i.exe -proxy=bob:b%40d@10.0.0.1:8080 -proxyuser=x -proxypassword=y", true,
+       Utils::ProxySetting::Mode::Named, "10.0.0.1:8080", "bob", "b@d"},
+      {"separate options", L"i.exe -proxy=p:1 -proxyuser=carol -proxypassword=c", true,
+       Utils::ProxySetting::Mode::Named, "p:1", "carol", "c"},
+      {"not understood", L"i.exe -proxy=nonsense", false, Utils::ProxySetting::Mode::System, "", "fileuser",
+       "filepass"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    InstallerSettings s = Load(dir, "[Install]\r\nProxy=file-proxy:3128\r\nProxyUser=fileuser\r\n"
+                                    "ProxyPassword=filepass\r\n");
+    s.ParseCommandLine(c.commandLine);
+    Utils::ProxySetting setting;
+    EXPECT_EQ(s.ProxyChoice(setting), c.understood);
+    EXPECT_EQ(setting.mode, c.mode);
+    EXPECT_EQ(setting.server, c.server);
+    EXPECT_EQ(setting.user, c.user);
+    EXPECT_EQ(setting.password, c.password);
+  }
+  // Without keys: the system's settings, no credentials.
+  zvtest::TempDir empty;
+  Utils::ProxySetting setting;
+  EXPECT_TRUE(Load(empty, nullptr).ProxyChoice(setting));
+  EXPECT_EQ(setting.mode, Utils::ProxySetting::Mode::System);
+  EXPECT_EQ(setting.user, "");
+}
+
 TEST(Settings, ProcessWideObjectReadsThisExecutable) {
   EXPECT_EQ(Settings().m_ModuleName, Utils::PathFileName(Utils::GetModulePath()));
   EXPECT_EQ(&Settings(), &Settings());
