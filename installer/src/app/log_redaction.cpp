@@ -2,6 +2,7 @@
 
 #include "app/settings.h"
 #include "base/cmdline.h"
+#include "base/proxy.h"
 
 #include <cwctype>
 
@@ -9,10 +10,16 @@ namespace {
 
 constexpr const wchar_t* kMask = L"***";
 
-bool NameHoldsPassword(const std::wstring& name) {
+std::wstring Lower(const std::wstring& name) {
   std::wstring lower;
   for (wchar_t c : name) lower += static_cast<wchar_t>(std::towlower(c));
-  return lower.find(L"password") != std::wstring::npos;
+  return lower;
+}
+
+// A password, or the user name a proxy is asked with: both are proxy credentials.
+bool NameHoldsSecret(const std::wstring& name) {
+  const std::wstring lower = Lower(name);
+  return lower.find(L"password") != std::wstring::npos || lower == L"proxyuser" || lower == L"-proxyuser";
 }
 
 std::wstring Quoted(const std::wstring& argument) {
@@ -34,7 +41,11 @@ std::wstring MaskUserInfo(const std::wstring& value) {
 }
 
 std::wstring RedactSetting(const std::wstring& key, const std::wstring& value) {
-  if (NameHoldsPassword(key)) return key + L"=" + (value.empty() ? L"" : kMask);
+  if (NameHoldsSecret(key)) return key + L"=" + (value.empty() ? L"" : kMask);
+  // The proxy setting's own masking: a password may hold "/", which ends an address's
+  // user info but not the setting's.
+  const std::wstring lower = Lower(key);
+  if (lower == L"proxy" || lower == L"-proxy") return key + L"=" + Utils::MaskProxySetting(value);
   return key + L"=" + MaskUserInfo(value);
 }
 
@@ -67,6 +78,9 @@ std::vector<std::wstring> SettingsForLog(const InstallerSettings& s) {
       {L"AnalyticsUrl", s.m_AnalyticsUrl},
       {L"Language", std::to_wstring(s.m_Language)},
       {L"ModuleName", s.m_ModuleName},
+      {L"Proxy", s.m_Proxy},
+      {L"ProxyUser", s.m_ProxyUser},
+      {L"ProxyPassword", s.m_ProxyPassword},
   };
   std::vector<std::wstring> lines;
   for (const auto& pair : pairs) lines.push_back(RedactSetting(pair.first, pair.second));

@@ -1,7 +1,8 @@
 // What the log file shows of the command line and the settings, without secrets: the
 // user info of an address ("-proxy=user:password@host:port",
 // "http://user:password@host/...") becomes "***", and so does the whole value of any
-// option or settings key whose name contains "password" in any case.
+// option or settings key whose name contains "password" in any case, and of the proxy's
+// user name ("ProxyUser").
 #pragma once
 
 #include <string>

@@ -16,6 +16,8 @@ TEST(RunLog, ArgumentsLoseTheirSecrets) {
       {L"-proxy=alice:s3cret@proxy.example:8080", L"-proxy=***@proxy.example:8080"},
       {L"-proxy=http://alice:s3cret@proxy.example:8080", L"-proxy=http://***@proxy.example:8080"},
       {L"-proxy=alice@proxy.example:8080", L"-proxy=***@proxy.example:8080"},
+      {L"-proxy=al/ice:pa/ss@proxy.example:8080", L"-proxy=***@proxy.example:8080"},
+      {L"-proxyuser=alice", L"-proxyuser=***"},
       {L"-proxy=proxy.example:8080", L"-proxy=proxy.example:8080"},
       {L"-proxypassword=s3cret", L"-proxypassword=***"},
       {L"-ProxyPassword=s3cret", L"-ProxyPassword=***"},
@@ -45,14 +47,18 @@ TEST(RunLog, CommandLineIsSplitRedactedAndQuotedAgain) {
 TEST(RunLog, SettingsKeysHoldingAPasswordAreMasked) {
   EXPECT_EQ(RedactSetting(L"ProxyPassword", L"hunter2"), L"ProxyPassword=***");
   EXPECT_EQ(RedactSetting(L"proxypassword", L"hunter2"), L"proxypassword=***");
-  EXPECT_EQ(RedactSetting(L"ProxyUser", L"bob"), L"ProxyUser=bob");
+  EXPECT_EQ(RedactSetting(L"ProxyUser", L"bob"), L"ProxyUser=***");
   EXPECT_EQ(RedactSetting(L"Proxy", L"bob:hunter2@host:1"), L"Proxy=***@host:1");
 
   InstallerSettings settings(InstallerSettings::Sources{L"", L"7"});
   settings.m_DownloadUrl = L"http://bob:hunter2@127.0.0.1:1/redirect";
+  settings.m_Proxy = L"bob:hunter2@10.0.0.1:3128";
+  settings.m_ProxyUser = L"bob";
+  settings.m_ProxyPassword = L"hunter2";
   bool sawUrl = false;
   for (const std::wstring& line : SettingsForLog(settings)) {
     EXPECT_EQ(line.find(L"hunter2"), std::wstring::npos) << Narrow(line);
+    EXPECT_EQ(line.find(L"bob"), std::wstring::npos) << Narrow(line);
     sawUrl |= line == L"DownloadUrl=http://***@127.0.0.1:1/redirect";
   }
   EXPECT_TRUE(sawUrl);
