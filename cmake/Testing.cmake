@@ -1,5 +1,5 @@
 # zv_add_gtest(<name> SOURCES ... [LIBS ...] [SCREEN] [WIN32_ONLY] [NATIVE_ONLY]
-#              [TIMEOUT seconds] [RESOURCE_LOCK name] [HTTPS_WORLD] [TEST_DISKS] [PROXY_WORLD])
+#              [TIMEOUT seconds] [RESOURCE_LOCK name...] [HTTPS_WORLD] [TEST_DISKS] [PROXY_WORLD])
 # One ctest entry per test binary. In the Win32 build ctest runs the binary through
 # cmake/wine-test.sh (the toolchain's emulator), which gives every test a display;
 # SCREEN marks tests that open windows, which then run one at a time. HTTPS_WORLD runs
@@ -11,7 +11,11 @@
 # (tools/proxy/proxy-world.sh); in the Win32 build in a Wine prefix of its own, because
 # such a test changes the prefix user's internet settings.
 function(zv_add_gtest name)
-  cmake_parse_arguments(T "SCREEN;WIN32_ONLY;NATIVE_ONLY;HTTPS_WORLD;TEST_DISKS;PROXY_WORLD" "TIMEOUT;RESOURCE_LOCK" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "SCREEN;WIN32_ONLY;NATIVE_ONLY;HTTPS_WORLD;TEST_DISKS;PROXY_WORLD" "TIMEOUT" "SOURCES;LIBS;RESOURCE_LOCK" ${ARGN})
+  # A list given to a one-value keyword would lose all but its first element here.
+  if(T_UNPARSED_ARGUMENTS)
+    message(FATAL_ERROR "zv_add_gtest(${name}): arguments not understood: ${T_UNPARSED_ARGUMENTS}")
+  endif()
   if(T_WIN32_ONLY AND NOT ZV_WIN32)
     return()
   endif()

@@ -34,6 +34,9 @@ head -c $((21 * 1024 * 1024 + 12345)) /dev/urandom >"$work/setup.exe"
 ZV_HTTPS_PACKAGE_MD5=$(md5sum "$work/setup.exe" | cut -d' ' -f1)
 export ZV_HTTPS_PACKAGE_MD5
 for name in good untrusted expired wronghost unreachable-crl; do
+  # Made here, not by the server's redirection: the background shell may not have run
+  # yet when the loop below first reads it.
+  : >"$work/$name.out"
   "$devserver" --package "$work/setup.exe" --tls-cert "$certs/$name.pem" --tls-key "$certs/$name-key.pem" \
     >"$work/$name.out" 2>"$work/$name.err" &
   pids+=($!)
