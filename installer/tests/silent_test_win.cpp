@@ -264,10 +264,14 @@ TEST_F(Silent, EndsWithTheCodeOfEachFailure) {
     EXPECT_FALSE(Exists(c.folder + L"\\__Package_VARAruzaz.exe"));
     EXPECT_EQ(m_Server.CountRequests("GET", "/pkg/") > 0, c.downloads);
     EXPECT_EQ(Records(u8"安装成功"), 0u);
-    if (c.failureReport) EXPECT_GE(Records(c.failureReport), 1u);
+    if (c.failureReport) {
+      EXPECT_GE(Records(c.failureReport), 1u);
+    }
     const std::string log = Log();
     EXPECT_NE(log.find(std::string("(") + c.logged + ")\r\n"), std::string::npos) << log;
-    if (c.script) EXPECT_NE(log.find("scripted failure"), std::string::npos) << log;
+    if (c.script) {
+      EXPECT_NE(log.find("scripted failure"), std::string::npos) << log;
+    }
   }
 }
 

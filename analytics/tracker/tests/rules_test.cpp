@@ -60,7 +60,9 @@ TEST(TextRule, AcceptsRuleUtf8AndConvertsTheRest) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(isAcceptedUtf8(c.bytes), c.accepted);
-    if (c.accepted) EXPECT_EQ(toUtf8Text(c.bytes), c.bytes);
+    if (c.accepted) {
+      EXPECT_EQ(toUtf8Text(c.bytes), c.bytes);
+    }
   }
   // A byte string that is not UTF-8 is read as ANSI text and becomes valid UTF-8.
   const std::string converted = toUtf8Text("caf\xE9");

@@ -163,7 +163,9 @@ TEST_F(CurlDownloaderTest, DigestMismatchRetriesOnceFromInsideTheCallback) {
   Run(server.RedirectUrl() + "?wrong_digest=1", 2);
   EXPECT_EQ(recorder.Sequence(), "1001 1002 1006 1005 1001 1002 1006 1004");
   for (const auto& e : recorder.Events()) {
-    if (e.code == DL_CODE_MESSAGE) EXPECT_EQ(e.text, L"curl文件md5校验失败");
+    if (e.code == DL_CODE_MESSAGE) {
+      EXPECT_EQ(e.text, L"curl文件md5校验失败");
+    }
     if (e.code == DL_CODE_RETRY || e.code == DL_CODE_FAIL) {
       EXPECT_EQ(e.value, 0.0);
       EXPECT_EQ(e.text, L"LibCurl");
@@ -173,7 +175,9 @@ TEST_F(CurlDownloaderTest, DigestMismatchRetriesOnceFromInsideTheCallback) {
   const auto requests = server.Requests();
   ASSERT_EQ(Gets(), 2u);
   for (const auto& r : requests)
-    if (r.method == "GET") EXPECT_EQ(r.range, "");
+    if (r.method == "GET") {
+      EXPECT_EQ(r.range, "");
+    }
   EXPECT_EQ(server.CountRequests("HEAD", "/redirect/"), 1u);
 }
 

@@ -55,13 +55,21 @@ TEST(DownloaderFactory, BuildsTheSelectedDownloader) {
     std::unique_ptr<CDownloader> downloader =
         CreateDownloader(c.type, [](int, double, const wchar_t*) {}, L"http://127.0.0.1:1/x/y.exe", target);
     const std::string kind = c.kind;
-    if (kind == "single") EXPECT_NE(dynamic_cast<CCurlDownloader*>(downloader.get()), nullptr);
-    if (kind == "multi") EXPECT_NE(dynamic_cast<CMTCurlDownloader*>(downloader.get()), nullptr);
+    if (kind == "single") {
+      EXPECT_NE(dynamic_cast<CCurlDownloader*>(downloader.get()), nullptr);
+    }
+    if (kind == "multi") {
+      EXPECT_NE(dynamic_cast<CMTCurlDownloader*>(downloader.get()), nullptr);
+    }
 #ifdef _WIN32
-    if (kind == "system") EXPECT_NE(dynamic_cast<CWinDownloader*>(downloader.get()), nullptr);
+    if (kind == "system") {
+      EXPECT_NE(dynamic_cast<CWinDownloader*>(downloader.get()), nullptr);
+    }
 #else
     // Without the system's URL download service there is nothing to build.
-    if (kind == "system") EXPECT_EQ(downloader, nullptr);
+    if (kind == "system") {
+      EXPECT_EQ(downloader, nullptr);
+    }
 #endif
   }
 }

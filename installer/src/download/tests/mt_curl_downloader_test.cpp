@@ -109,13 +109,16 @@ TEST_F(MTCurlDownloaderTest, RangesAndOutcomes) {
     const auto events = recorder.Events();
     EXPECT_EQ(events.back().value, 0.0);
     EXPECT_EQ(events.back().text, L"LibCurl");
-    if (std::string(c.sequence).find("1006") != std::string::npos)
+    if (std::string(c.sequence).find("1006") != std::string::npos) {
       EXPECT_EQ(events[events.size() - 2].text, L"mtcurl获取url-md5失败");
+    }
     EXPECT_EQ(GetRanges(), c.ranges);
     const auto progress = recorder.Progress();
     EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
     for (double p : progress) EXPECT_TRUE(p > 0.0 && p <= 1.0) << p;
-    if (events.back().code == DL_CODE_SUCCESS) EXPECT_TRUE(ReadFile(target) == body);
+    if (events.back().code == DL_CODE_SUCCESS) {
+      EXPECT_TRUE(ReadFile(target) == body);
+    }
     EXPECT_EQ(PartSize(0), -1);
     EXPECT_EQ(PartSize(1), -1);
   }
@@ -126,8 +129,12 @@ TEST_F(MTCurlDownloaderTest, DigestMismatchRetriesOnceThenFails) {
   Run(server.RedirectUrl() + "?wrong_digest=1", 2, [this] { EXPECT_FALSE(dltest::Exists(target)); });
   EXPECT_EQ(recorder.Sequence(), "1001 1002 1006 1005 1001 1002 1006 1004");
   for (const auto& e : recorder.Events()) {
-    if (e.code == DL_CODE_MESSAGE) EXPECT_EQ(e.text, L"mtcurl文件md5校验失败");
-    if (e.code == DL_CODE_RETRY || e.code == DL_CODE_FAIL) EXPECT_EQ(e.value, 0.0);
+    if (e.code == DL_CODE_MESSAGE) {
+      EXPECT_EQ(e.text, L"mtcurl文件md5校验失败");
+    }
+    if (e.code == DL_CODE_RETRY || e.code == DL_CODE_FAIL) {
+      EXPECT_EQ(e.value, 0.0);
+    }
   }
   EXPECT_EQ(server.CountRequests("HEAD", "/redirect/"), 1u) << "the second run keeps the resolution";
   EXPECT_EQ(GetRanges(), (std::vector<std::string>{"bytes=0-3145727", "bytes=0-3145727"}));

@@ -113,11 +113,15 @@ TEST_F(Reports, InstallRunArrivesInOrderAtShutdown) {
       EXPECT_EQ(p["kv_task_elapsed"].asDouble(), expected[i].elapsed);
       EXPECT_EQ(p["kv_task_result"].asString(), "Success");
       EXPECT_EQ(p.isMember("kv_reason"), !expected[i].reason.empty());
-      if (!expected[i].reason.empty()) EXPECT_EQ(p["kv_reason"].asString(), expected[i].reason);
+      if (!expected[i].reason.empty()) {
+        EXPECT_EQ(p["kv_reason"].asString(), expected[i].reason);
+      }
     } else {
       EXPECT_FALSE(p.isMember("kv_task_result"));
     }
-    if (std::string(expected[i].event) == "KvEventClick") EXPECT_EQ(p["kv_click_type"].asString(), "Button");
+    if (std::string(expected[i].event) == "KvEventClick") {
+      EXPECT_EQ(p["kv_click_type"].asString(), "Button");
+    }
   }
 }
 
