@@ -1,8 +1,42 @@
 #include "log.h"
+#include "log_file.h"
+#include "log_platform.h"
 
+#include <cstdarg>
+#include <cstdlib>
 #include <cstring>
 
 namespace Utils {
+namespace {
+LogSink g_Sink = nullptr;
+
+// toDebugger: the line goes to the system's sink (or the test's) and the log file;
+// otherwise to the log file alone.
+void WriteLogV(bool toDebugger, bool always, const wchar_t* format, va_list args) {
+  wchar_t* line = FormatLogLine(format, args);
+  if (!line) return;
+  if (toDebugger) (g_Sink ? g_Sink : SystemLogSink)(line);
+  WriteLineToLogFile(line, always);
+  free(line);
+}
+}  // namespace
+
+void SetLogSink(LogSink sink) { g_Sink = sink; }
+
+void WriteLog(const wchar_t* format, ...) {
+  va_list args;
+  va_start(args, format);
+  WriteLogV(true, false, format, args);
+  va_end(args);
+}
+
+void WriteFileLog(bool always, const wchar_t* format, ...) {
+  if (!GetLogFile()) return;
+  va_list args;
+  va_start(args, format);
+  WriteLogV(false, always, format, args);
+  va_end(args);
+}
 
 std::string LogLabelFromSignature(const char* prettyFunction) {
   std::string sig = prettyFunction ? prettyFunction : "";

@@ -1,5 +1,5 @@
 #include "log.h"
-#include "log_file.h"
+#include "log_platform.h"
 
 #include "text.h"
 
@@ -14,17 +14,6 @@
 #include <cwchar>
 
 namespace Utils {
-namespace {
-LogSink g_Sink = nullptr;
-
-void StandardErrorSink(const wchar_t* line) {
-  // UTF-8 whatever the locale, so Chinese messages stay readable.
-  const std::string bytes = WideToUtf8(line);
-  fwrite(bytes.data(), 1, bytes.size(), stderr);
-}
-}  // namespace
-
-void SetLogSink(LogSink sink) { g_Sink = sink; }
 
 LogStamp LogStamp::Now() {
   timeval tv;
@@ -36,43 +25,26 @@ LogStamp LogStamp::Now() {
           local.tm_sec, static_cast<int>(tv.tv_usec / 1000)};
 }
 
-namespace {
-// toDebugger: the line goes to standard error (or the test's sink) and the log file;
-// otherwise to the log file alone.
-void WriteLogV(bool toDebugger, bool always, const wchar_t* format, va_list args) {
+wchar_t* FormatLogLine(const wchar_t* format, va_list args) {
   // glibc has no counting call for wide formats: grow the buffer until the line fits.
   size_t size = 256;
   for (int attempt = 0; attempt < 16; ++attempt, size *= 2) {
     wchar_t* line = static_cast<wchar_t*>(malloc(size * sizeof(wchar_t)));
-    if (!line) return;
+    if (!line) return nullptr;
     va_list copy;
     va_copy(copy, args);
     const int n = vswprintf(line, size, format, copy);
     va_end(copy);
-    if (n >= 0) {
-      if (toDebugger) (g_Sink ? g_Sink : StandardErrorSink)(line);
-      WriteLineToLogFile(line, always);
-      free(line);
-      return;
-    }
+    if (n >= 0) return line;
     free(line);
   }
-}
-}  // namespace
-
-void WriteLog(const wchar_t* format, ...) {
-  va_list args;
-  va_start(args, format);
-  WriteLogV(true, false, format, args);
-  va_end(args);
+  return nullptr;
 }
 
-void WriteFileLog(bool always, const wchar_t* format, ...) {
-  if (!GetLogFile()) return;
-  va_list args;
-  va_start(args, format);
-  WriteLogV(false, always, format, args);
-  va_end(args);
+void SystemLogSink(const wchar_t* line) {
+  // UTF-8 whatever the locale, so Chinese messages stay readable.
+  const std::string bytes = WideToUtf8(line);
+  fwrite(bytes.data(), 1, bytes.size(), stderr);
 }
 
 }  // namespace Utils

@@ -11,28 +11,13 @@
 #include "base/text.h"
 #include "collector/collector.h"
 #include "download/tests/proxy_test_support.h"
+#include "program_support_win.h"
 #include "test_support.h"
 
 namespace {
 
-std::wstring ProgramPath() {
-  std::wstring path = Utils::Utf8ToWide(ZV_INSTALLER_EXE);
-  for (wchar_t& c : path)
-    if (c == L'/') c = L'\\';
-  return path;
-}
-
-HWND WaitForMainWindow(DWORD processId, DWORD waitMs) {
-  for (DWORD waited = 0; waited < waitMs; waited += 50) {
-    for (HWND wnd = FindWindowW(L"MainWnd", nullptr); wnd; wnd = FindWindowExW(nullptr, wnd, L"MainWnd", nullptr)) {
-      DWORD owner = 0;
-      GetWindowThreadProcessId(wnd, &owner);
-      if (owner == processId && IsWindowVisible(wnd)) return wnd;
-    }
-    Sleep(50);
-  }
-  return nullptr;
-}
+using programtest::ProgramPath;
+using programtest::WaitForMainWindow;
 
 TEST(ProgramProxy, CommandLineProxyAndCredentialsCarryTheReports) {
   const std::string auth = proxytest::Env("ZV_PROXY_AUTH");

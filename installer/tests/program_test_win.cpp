@@ -14,16 +14,13 @@
 #include "base/text.h"
 #include "collector/collector.h"
 #include "install/registry.h"
+#include "program_support_win.h"
 #include "test_support.h"
 
 namespace {
 
-std::wstring ProgramPath() {
-  std::wstring path = Utils::Utf8ToWide(ZV_INSTALLER_EXE);
-  for (wchar_t& c : path)
-    if (c == L'/') c = L'\\';
-  return path;
-}
+using programtest::ProgramPath;
+using programtest::WaitForMainWindow;
 
 std::string ResourceBytes(HMODULE module, const wchar_t* type, const wchar_t* name, WORD language) {
   HRSRC found = FindResourceExW(module, type, name, language);
@@ -104,19 +101,6 @@ struct Child {
   bool started = false;
   PROCESS_INFORMATION pi = {};
 };
-
-// The main window of the child: class "MainWnd", caption "ZelvanPDF编辑器".
-HWND WaitForMainWindow(DWORD processId, DWORD waitMs) {
-  for (DWORD waited = 0; waited < waitMs; waited += 50) {
-    for (HWND wnd = FindWindowW(L"MainWnd", nullptr); wnd; wnd = FindWindowExW(nullptr, wnd, L"MainWnd", nullptr)) {
-      DWORD owner = 0;
-      GetWindowThreadProcessId(wnd, &owner);
-      if (owner == processId && IsWindowVisible(wnd)) return wnd;
-    }
-    Sleep(50);
-  }
-  return nullptr;
-}
 
 TEST(Program, RunsItsWindowAndEndsWithZeroOrMinusOneWhenAnotherRuns) {
   SHDeleteKeyW(HKEY_CURRENT_USER, kRegistryKey);  // no earlier installation to ask about

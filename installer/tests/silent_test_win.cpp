@@ -20,17 +20,15 @@
 #include "collector/collector.h"
 #include "devserver/devserver.h"
 #include "install/registry.h"
+#include "program_support_win.h"
 #include "test_support.h"
 
 namespace {
 
-constexpr DWORD kRunMs = 120000;
+using programtest::Backslashed;
+using programtest::ProgramPath;
 
-std::wstring Backslashed(std::wstring path) {
-  for (wchar_t& c : path)
-    if (c == L'/') c = L'\\';
-  return path;
-}
+constexpr DWORD kRunMs = 120000;
 
 std::wstring SampleProgram(const wchar_t* name) {
   return Backslashed(Utils::Utf8ToWide(ZV_SAMPLE_PACKAGE_DIR)) + L"\\" + name;
@@ -125,7 +123,7 @@ class Silent : public ::testing::Test {
     ASSERT_TRUE(m_Server.Start());
     ASSERT_TRUE(m_Collector.Start());
     m_Program = m_Dir.file(L"installer.exe");
-    ASSERT_TRUE(CopyFileW(Backslashed(Utils::Utf8ToWide(ZV_INSTALLER_EXE)).c_str(), m_Program.c_str(), FALSE));
+    ASSERT_TRUE(CopyFileW(ProgramPath().c_str(), m_Program.c_str(), FALSE));
     WriteSettings(m_Server.RedirectUrl());
   }
   void TearDown() override {
