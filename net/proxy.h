@@ -1,7 +1,7 @@
 // The proxy of every libcurl transfer. The user's explicit choice (a named proxy, or
 // none at all) wins; otherwise the system's settings decide per address: a manual proxy
 // with its bypass list, an automatic configuration script, automatic detection.
-// PerformTrusted (base/server_trust.h) applies the choice to each transfer.
+// PerformTrusted (net/server_trust.h) applies the choice to each transfer.
 //
 // Credentials never appear in a log line or a failure text: every printed proxy is its
 // host and port alone.

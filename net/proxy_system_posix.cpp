@@ -1,4 +1,4 @@
-#include "base/proxy.h"
+#include "net/proxy.h"
 
 namespace Utils {
 

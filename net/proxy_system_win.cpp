@@ -1,4 +1,4 @@
-#include "base/proxy.h"
+#include "net/proxy.h"
 
 #include "base/log.h"
 #include "base/text.h"

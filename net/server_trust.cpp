@@ -1,7 +1,7 @@
-#include "base/server_trust.h"
+#include "net/server_trust.h"
 
 #include "base/log.h"
-#include "base/proxy.h"
+#include "net/proxy.h"
 
 namespace Utils {
 

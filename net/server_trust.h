@@ -23,7 +23,7 @@ namespace Utils {
 
 // curl_easy_perform with the checks above; when the server is refused and refusal is
 // given, it receives the reason ("localhost: 0x800B0109 ..."). The handle's options are
-// changed only where they could weaken the checks, and for the proxy (base/proxy.h):
+// changed only where they could weaken the checks, and for the proxy (net/proxy.h):
 // each address, a redirect's too, goes through the proxy chosen for it, and the proxy
 // options are taken off the handle again afterwards.
 CURLcode PerformTrusted(CURL* curl, std::string* refusal = nullptr);

@@ -1,4 +1,4 @@
-#include "base/server_trust.h"
+#include "net/server_trust.h"
 
 #include <cstdio>
 

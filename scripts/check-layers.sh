@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# The tree reads bottom-up: base/ <- toolkit/, analytics/ <- installer/ <- tools/, bench/, e2e/.
+# The tree reads bottom-up: base/ <- net/ <- analytics/ <- installer/ <- tools/, bench/, e2e/,
+# and base/ <- toolkit/ <- installer/.
 # Fails when a file of a lower layer includes a header of a layer it may not use.
 #
 #   scripts/check-layers.sh [source root]
@@ -17,8 +18,9 @@ cd "$root"
 allowed_for() {
   case $1 in
     base) echo "base" ;;
+    net) echo "base net" ;;
     toolkit) echo "base toolkit" ;;
-    analytics) echo "base analytics" ;;
+    analytics) echo "base net analytics" ;;
   esac
 }
 
@@ -56,10 +58,17 @@ while IFS= read -r file; do
          bad=1 ;;
     esac
   done < <(sed -nE 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*"([^"]+)".*/\1/p' "$file")
-done < <(find base toolkit analytics -type f \( -name '*.h' -o -name '*.hpp' -o -name '*.c' -o -name '*.cpp' \) | sort)
+done < <(find base net toolkit analytics -type f \( -name '*.h' -o -name '*.hpp' -o -name '*.c' -o -name '*.cpp' \) | sort)
+
+# base/ is the ground floor of plain system helpers: the network libraries belong to net/.
+while IFS= read -r hit; do
+  printf '%s: base/ may not use a network library\n' "$hit"
+  bad=1
+done < <(grep -nEi '^[[:space:]]*#[[:space:]]*include[[:space:]]*<(curl/|winhttp\.h|schannel\.h|wininet\.h|winsock2?\.h)' \
+           $(find base -type f \( -name '*.h' -o -name '*.cpp' \) | sort) /dev/null || true)
 
 if [ $bad -ne 0 ]; then
   echo "layering: upward includes found" >&2
   exit 1
 fi
-echo "layering: base/, toolkit/ and analytics/ include nothing from above them"
+echo "layering: base/, net/, toolkit/ and analytics/ include nothing from above them"

@@ -1,6 +1,6 @@
 #include "analytics/sdk/sender.h"
 
-#include "base/server_trust.h"
+#include "net/server_trust.h"
 
 #include <curl/curl.h>
 

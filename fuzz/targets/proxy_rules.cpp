@@ -3,7 +3,7 @@
 // settings value.
 #include "fuzz_support.h"
 
-#include "base/proxy.h"
+#include "net/proxy.h"
 #include "base/text.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -2,7 +2,7 @@
 
 #include "app/settings.h"
 #include "base/cmdline.h"
-#include "base/proxy.h"
+#include "net/proxy.h"
 
 #include <cwctype>
 

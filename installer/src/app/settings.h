@@ -4,7 +4,7 @@
 // the main thread before the main window exists, read-only afterwards.
 #pragma once
 
-#include "base/proxy.h"
+#include "net/proxy.h"
 
 #include <map>
 #include <string>

@@ -4,7 +4,7 @@
 #include "download/integrity.h"
 #include "report/report.h"
 #include "base/log.h"
-#include "base/server_trust.h"
+#include "net/server_trust.h"
 #include "base/text.h"
 
 #include <cstdio>

@@ -4,7 +4,7 @@
 #include <objbase.h>
 
 #include "base/probes.h"
-#include "base/proxy.h"
+#include "net/proxy.h"
 #include "base/system.h"
 #include "base/text.h"
 #include "report/report.h"

@@ -5,7 +5,7 @@
 #include "download/file_io.h"
 #include "download/integrity.h"
 #include "base/log.h"
-#include "base/server_trust.h"
+#include "net/server_trust.h"
 #include "base/text.h"
 
 #include <cinttypes>

@@ -2,7 +2,7 @@
 // the analytics post go through a real proxy's CONNECT tunnel, and the server check
 // still judges the certificate of the server at the tunnel's end.
 #include "analytics/sdk/sender.h"
-#include "base/proxy.h"
+#include "net/proxy.h"
 #include "https_world.h"
 #include "proxy_test_support.h"
 #include "test_support.h"

@@ -1,7 +1,7 @@
 // Downloads and the analytics post through a named proxy: real tinyproxy instances on
 // loopback (tools/proxy/proxy-world.sh), whose own logs show what went through them.
 #include "analytics/sdk/sender.h"
-#include "base/proxy.h"
+#include "net/proxy.h"
 #include "collector/collector.h"
 #include "devserver/devserver.h"
 #include "download/failure_report.h"

@@ -3,7 +3,7 @@
 // (tools/proxy/proxy-world.sh); a configuration script is served by the development
 // server. The test owns its prefix (a Wine prefix of its own) and restores the value.
 #include "analytics/sdk/sender.h"
-#include "base/proxy.h"
+#include "net/proxy.h"
 #include "collector/collector.h"
 #include "devserver/devserver.h"
 #include "download/failure_report.h"
