@@ -1,13 +1,24 @@
 #!/usr/bin/env bash
-# check-imports.sh <program.exe>...
+# check-imports.sh [--known-dlls-only] <program.exe>...
 # Fails when a Win32 program imports a DLL that a bare Windows 7 (or later) does not
-# have. Such a program runs under Wine, which ships many DLLs of its own (zlib1.dll,
-# ucrtbase.dll, the Visual C++ runtimes, d3dx9_*.dll, ...), and refuses to start on
-# Windows. Used by the import-table tests and by cmake/wine-test.sh before every test
-# program runs.
+# have, at load time or delay-loaded. Such a program runs under Wine, which ships many
+# DLLs of its own (zlib1.dll, ucrtbase.dll, the Visual C++ runtimes, d3dx9_*.dll, ...),
+# and refuses to start on Windows. Used by the import-table tests and by
+# cmake/wine-test.sh before every test program runs.
+#
+# --known-dlls-only: for a program that runs elevated. Its load-time imports must also be
+# Windows 7 KnownDLLs, which the loader maps from the system's own copies; for any other
+# name it looks beside the program first, before the program's first line runs. Its
+# delay-loaded DLLs are listed, and held to the list of DLLs Windows 7 has.
 # OBJDUMP names the objdump to use (default i686-w64-mingw32-objdump).
 set -u
 objdump=${OBJDUMP:-i686-w64-mingw32-objdump}
+delay_imports="$(dirname "$0")/pe-delay-imports.py"
+known_only=0
+if [ "${1:-}" = "--known-dlls-only" ]; then
+  known_only=1
+  shift
+fi
 
 # The DLLs our programs may import, and why each one is there. Every entry is part of
 # Windows 7 and later; anything else would have to be installed beside the program.
@@ -33,9 +44,26 @@ allowed=(
   version.dll   # GetFileVersionInfoW: reading a program's version resource
 )
 
+# Windows 7 SP1's KnownDLLs (HKLM\System\CurrentControlSet\Control\Session Manager\
+# KnownDLLs), with ntdll.dll, which the loader always maps from the system. urlmon.dll,
+# wininet.dll and iertutil.dll are left off: they come with Internet Explorer, whose
+# version on a Windows 7 varies, and a program that imports them delay-loads them.
+known_dlls=(
+  ntdll.dll kernel32.dll advapi32.dll clbcatq.dll comdlg32.dll difxapi.dll gdi32.dll
+  imagehlp.dll imm32.dll lpk.dll msctf.dll msvcrt.dll normaliz.dll nsi.dll ole32.dll
+  oleaut32.dll psapi.dll sechost.dll setupapi.dll shell32.dll shlwapi.dll user32.dll
+  usp10.dll wldap32.dll ws2_32.dll
+)
+
 is_allowed() {
   local dll=$1 a
   for a in "${allowed[@]}"; do [ "$a" = "$dll" ] && return 0; done
+  return 1
+}
+
+is_known() {
+  local dll=$1 a
+  for a in "${known_dlls[@]}"; do [ "$a" = "$dll" ] && return 0; done
   return 1
 }
 
@@ -59,6 +87,23 @@ for prog in "$@"; do
     if ! is_allowed "$dll"; then
       echo "$prog: imports $dll, which Windows does not provide"
       rc=1
+    elif [ $known_only = 1 ] && ! is_known "$dll"; then
+      echo "$prog: imports $dll at load time, which is not a Windows 7 KnownDLL"
+      rc=1
+    fi
+  done
+  if ! delayed=$(python3 "$delay_imports" "$prog" 2>&1); then
+    echo "$prog: cannot read the delay-load descriptors: $delayed"
+    rc=1
+    continue
+  fi
+  mapfile -t dlls < <(printf '%s\n' "$delayed" | sed '/^$/d' | tr 'A-Z' 'a-z')
+  for dll in "${dlls[@]}"; do
+    if ! is_allowed "$dll"; then
+      echo "$prog: delay-loads $dll, which Windows does not provide"
+      rc=1
+    elif [ $known_only = 1 ]; then
+      echo "$prog: delay-loads $dll"
     fi
   done
 done

@@ -13,7 +13,9 @@ zv_wine_env() {
   # No Mono or Gecko install prompts: this machine is offline. zlib1.dll, which Windows
   # lacks, cannot be switched off here: Wine's own user32.dll imports it. Instead
   # cmake/wine-test.sh refuses programs that import it or any other DLL Windows lacks.
-  export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
+  # ZV_EXTRA_DLLOVERRIDES: more entries for one test, read by Wine at each process start
+  # from the Unix environment, so a test's child processes get them too.
+  export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d${ZV_EXTRA_DLLOVERRIDES:+;$ZV_EXTRA_DLLOVERRIDES}"
 }
 
 zv_wine_prefix() {

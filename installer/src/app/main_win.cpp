@@ -27,7 +27,10 @@ namespace {
 
 // Only the system folder for implicitly loaded DLLs, and the DLLs that a planted copy
 // beside the installer (a downloads folder) could otherwise replace, loaded by full path
-// before anything asks for them.
+// before anything asks for them. The program's own delay-loaded DLLs come from the system
+// folder anyway (delay_load_win.cpp); the list is for those that system DLLs load by
+// name, on systems without SetDefaultDllDirectories and through loaders that skip it
+// (Wine's delay-load of uxtheme.dll by comctl32.dll searches the program's folder).
 void HardenDllSearch() {
   using SetDefaultDllDirectoriesFn = BOOL(WINAPI*)(DWORD);
   if (HMODULE kernel = GetModuleHandleW(L"kernel32.dll")) {
@@ -40,7 +43,8 @@ void HardenDllSearch() {
   const UINT length = GetSystemDirectoryW(system, MAX_PATH);
   if (length == 0 || length >= MAX_PATH) return;
   for (const wchar_t* name : {L"\\version.dll", L"\\ws2_32.dll", L"\\sxs.dll", L"\\dwmapi.dll", L"\\msimg32.dll",
-                              L"\\d3d8.dll", L"\\ieframe.dll", L"\\ws2help.dll", L"\\WindowsCodecs.dll"}) {
+                              L"\\d3d8.dll", L"\\ieframe.dll", L"\\ws2help.dll", L"\\WindowsCodecs.dll",
+                              L"\\uxtheme.dll"}) {
     LoadLibraryW((std::wstring(system) + name).c_str());
   }
 }
