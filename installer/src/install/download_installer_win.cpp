@@ -67,6 +67,7 @@ void CDownloadInstaller::Start() {
   m_Installer->m_AdminAct = m_AdminAct;
   m_Installer->m_AuthorizationAct = m_AuthorizationAct;
   m_Installer->m_InstLang = m_InstLang;
+  m_Installer->m_Stage = true;
 
   if (!m_UninstallerPath.empty() && PathFileExistsW(m_UninstallerPath.c_str())) {
     // A folder made now, that nothing planted earlier can be in; a copy that cannot be
@@ -168,6 +169,12 @@ void CDownloadInstaller::OnInstallEvent(int code, double value, const wchar_t* t
 
 void CDownloadInstaller::DeletePackage() {
   DeleteFileW(m_PackagePath.c_str());
+  // The runner's copy in its own folder, and that folder, made for this run only.
+  if (m_Installer && !m_Installer->m_StagedPackage.empty()) {
+    DeleteFileW(m_Installer->m_StagedPackage.c_str());
+    RemoveDirectoryW(Utils::PathFolder(m_Installer->m_StagedPackage).c_str());
+    m_Installer->m_StagedPackage.clear();
+  }
   if (!s_LastPackagePath.empty()) DeleteFileW(s_LastPackagePath.c_str());
   s_LastPackagePath = m_PackagePath;
 }

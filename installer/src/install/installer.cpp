@@ -23,7 +23,7 @@ CInstaller::~CInstaller() {
 
 std::wstring CInstaller::BuildCommandLine() const {
   PackageCommand command;
-  command.quotedPackage = m_QuotedPackage;
+  command.quotedPackage = m_StagedPackage.empty() ? m_QuotedPackage : L"\"" + m_StagedPackage + L"\"";
   command.adminAct = m_AdminAct;
   command.authorizationAct = m_AuthorizationAct;
   command.desktopShortcut = m_DesktopShortcut;

@@ -56,6 +56,11 @@ class CInstaller {
   bool m_AdminAct;
   bool m_AuthorizationAct = true;
   std::wstring m_InstLang;
+  // Move the package into a fresh administrators-only folder (FreshPackageFolder) before
+  // it is verified, and run it from there; m_StagedPackage is then where it lies, until
+  // the owner deletes it (empty when nothing was moved).
+  bool m_Stage = false;
+  std::wstring m_StagedPackage;
 
  private:
   void Send(int code, double value, const std::wstring& text = std::wstring());

@@ -1,11 +1,15 @@
 #include "installer.h"
 
 #include "install/child_process.h"
+#include "install/locations.h"
+#include "base/system.h"
 #include "base/text.h"
 #include "base/thread.h"
 
 #include <windows.h>
+#include <aclapi.h>
 #include <bcrypt.h>
+#include <sddl.h>
 #include <softpub.h>
 #include <wincrypt.h>
 #include <wintrust.h>
@@ -137,6 +141,37 @@ std::wstring Unquoted(const std::wstring& path) {
     return path.substr(1, path.size() - 2);
   return path;
 }
+// Moves the package into a fresh folder of its own with the same file name; its path
+// there, or empty when that cannot be done (nothing is left behind then).
+std::wstring StagePackage(const std::wstring& package) {
+  const std::wstring folder = FreshPackageFolder();
+  if (folder.empty()) return {};
+  const std::wstring staged = folder + Utils::PathFileName(package);
+  if (!MoveFileExW(package.c_str(), staged.c_str(), MOVEFILE_COPY_ALLOWED)) {
+    RemoveDirectoryW(folder.c_str());
+    return {};
+  }
+  // A moved file keeps its own entries, which gave the user write access where it came
+  // from: it gets the folder's. A program that still holds it open for writing makes
+  // the held open fail later, and the package is refused.
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  BOOL present = FALSE, defaulted = FALSE;
+  PACL dacl = nullptr;
+  bool secured = ConvertStringSecurityDescriptorToSecurityDescriptorW(L"D:P(A;;FA;;;BA)(A;;FA;;;SY)", SDDL_REVISION_1,
+                                                                      &descriptor, nullptr) &&
+                 GetSecurityDescriptorDacl(descriptor, &present, &dacl, &defaulted) &&
+                 SetNamedSecurityInfoW(const_cast<wchar_t*>(staged.c_str()), SE_FILE_OBJECT,
+                                       DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION, nullptr,
+                                       nullptr, dacl, nullptr) == ERROR_SUCCESS;
+  if (descriptor) LocalFree(descriptor);
+  if (!secured) {
+    DeleteFileW(staged.c_str());
+    RemoveDirectoryW(folder.c_str());
+    return {};
+  }
+  return staged;
+}
+
 bool IsFolder(const std::wstring& path) {
   const DWORD attributes = GetFileAttributesW(path.c_str());
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
@@ -178,7 +213,19 @@ void CInstaller::Work() {
   // Downloaded code runs only when the system accepts its signature. The file is held
   // from before the check until the process has started, so the program that starts is
   // the one that was verified.
-  const std::wstring package = Unquoted(m_QuotedPackage);
+  std::wstring package = Unquoted(m_QuotedPackage);
+  m_StagedPackage.clear();
+  if (m_Stage) {
+    // Out of the install folder, which the user's programs can write, into one they
+    // cannot, before anything is checked.
+    m_StagedPackage = StagePackage(package);
+    if (m_StagedPackage.empty()) {
+      Send(IST_CODE_FAIL, 2.0);
+      return;
+    }
+    package = m_StagedPackage;
+    m_CommandLine = BuildCommandLine();
+  }
   void* held = OpenHeldFile(package);
   if (!VerifyCodeSignature(held, package)) {
     CloseHeldFile(held);

@@ -60,6 +60,9 @@ std::wstring CreateFreshFolder(const std::wstring& parent, const std::wstring& n
 // The folder for this run's copy of an earlier uninstaller: a fresh folder named like
 // the temporary folder (kTempFolderName) in the system's temporary folder.
 std::wstring FreshUninstallerFolder();
+// The folder this run's package is moved to before it is verified and started: a fresh
+// folder named "~KorvelPackage.92482B06FB471E17" in the machine's program data folder.
+std::wstring FreshPackageFolder();
 // Creates every missing level of path. On failure the levels it made are removed again;
 // on success `made` (optional) receives them, shortest first.
 bool CreateFolderTree(const std::wstring& path, std::vector<std::wstring>* made = nullptr);

@@ -136,6 +136,13 @@ std::wstring FreshUninstallerFolder() {
   return CreateFreshFolder(std::wstring(temp, n), name);
 }
 
+std::wstring FreshPackageFolder() {
+  // Machine-wide and not the user's: the user's programs can write neither it nor, once
+  // made, the folder in it.
+  const std::wstring programData = SpecialFolder(CSIDL_COMMON_APPDATA);
+  return CreateFreshFolder(programData, L"~KorvelPackage.92482B06FB471E17");
+}
+
 bool CreateFolderTree(const std::wstring& path, std::vector<std::wstring>* made) {
   std::vector<std::wstring> levels, created;
   if (!FolderTreeLevels(path, levels)) return false;

@@ -8,6 +8,8 @@
 #include "event_recorder.h"
 #include "sample_package.h"
 
+#include <shlobj.h>
+
 #include <gtest/gtest.h>
 
 using zvtest::Event;
@@ -263,6 +265,46 @@ TEST_F(PackageRunner, ChildInheritsOnlyItsPipesAndWorksInTheGivenFolder) {
   }
   CloseHandle(file);
   EXPECT_EQ(zvtest::ReadBytes(secret), "") << "the child wrote through the parent's handle";
+}
+
+// The package is moved into a fresh folder of its own under the machine's program data
+// and runs from there. (Its DACL, Administrators and SYSTEM only, is not checked here:
+// this Wine turns a DACL into Unix permissions and keeps no descriptor to read back.)
+TEST_F(PackageRunner, StagedPackageRunsFromAnAdministratorsOnlyFolder) {
+  Settings().m_InstCmd.clear();
+  zvtest::EventRecorder recorder;
+  std::wstring staged;
+  {
+    CInstaller installer(recorder.Callback(), L"\"" + m_Package + L"\"", m_InstallDir, true, false, true);
+    installer.m_Stage = true;
+    installer.Start();
+    installer.m_Thread->Join();
+    staged = installer.m_StagedPackage;
+  }
+  ASSERT_FALSE(staged.empty());
+  const std::wstring folder = Utils::PathFolder(staged);
+  EXPECT_EQ(Utils::PathFileName(staged), L"__Package_VARAruzaz.exe");
+  EXPECT_FALSE(Utils::FileExists(m_Package)) << "moved, not copied";
+  EXPECT_EQ(recorder.Codes().back(), 2003);
+  EXPECT_TRUE(Utils::FileExists(m_InstallDir + L"\\ZelvanPDF.exe"));
+
+  wchar_t programData[MAX_PATH] = {};
+  ASSERT_TRUE(SHGetSpecialFolderPathW(nullptr, programData, CSIDL_COMMON_APPDATA, FALSE));
+  EXPECT_EQ(Utils::PathFolder(folder), programData);
+  // A second run gets a folder of its own while the first one's is still there.
+  ASSERT_TRUE(zvtest::CopyTo(zvtest::SampleProgram(L"zv-package.exe"), m_Package));
+  {
+    CInstaller installer(recorder.Callback(), L"\"" + m_Package + L"\"", m_InstallDir, true, false, true);
+    installer.m_Stage = true;
+    installer.Start();
+    installer.m_Thread->Join();
+    EXPECT_NE(Utils::PathFolder(installer.m_StagedPackage), folder);
+    EXPECT_EQ(recorder.Codes().back(), 2003);
+    DeleteFileW(installer.m_StagedPackage.c_str());
+    RemoveDirectoryW(Utils::PathFolder(installer.m_StagedPackage).c_str());
+  }
+  DeleteFileW(staged.c_str());
+  RemoveDirectoryW(folder.c_str());
 }
 
 TEST_F(PackageRunner, CommandLineTooLongIsAStartFailure) {
