@@ -155,7 +155,9 @@ scenario_custom_install() {
   e2e_step "what the package received and installed"
   local line
   line=$(head -n 1 "$E2E_WORK/package-log.txt" 2>/dev/null) || e2e_fail "the package never ran"
-  local expected="^\"${folder//\\/\\\\}\\\\__Package_VARAruzaz\\.exe\" /S -console=show -version=1\\.0\\.0 -adminact=(true|false) -authorizationact=(true|false) -dsc=false -ssc=false -instdir=\"${folder//\\/\\\\}\" /D=${folder//\\/\\\\}\$"
+  # The package runs from the installer's own folder under ProgramData, not from where
+  # it was downloaded.
+  local expected="^\"C:\\\\ProgramData\\\\~KorvelPackage\\.92482B06FB471E17(\\.[0-9]+)?\\\\__Package_VARAruzaz\\.exe\" /S -console=show -version=1\\.0\\.0 -adminact=(true|false) -authorizationact=(true|false) -dsc=false -ssc=false -instdir=\"${folder//\\/\\\\}\" /D=${folder//\\/\\\\}\$"
   [[ $line =~ $expected ]] || e2e_fail "the package's command line was: $line"
   expect_installed "$folder" "$unix"
   e2e_expect_records "KvEventClick 自定义安装" "KvEventClick 自定义安装_立即安装" "${success_records[@]}"

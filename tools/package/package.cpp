@@ -2,7 +2,8 @@
 // command line and reports on standard output with the status protocol. Switches after
 // the fixed ones (from the installer's "InstCmd" setting):
 //   -script=<file>    run that script instead of the plain installation (script.h);
-//                     without it, "package-script.txt" beside the package when present
+//                     without it, "package-script.txt" beside the package when present,
+//                     else in the install folder
 //   -starturl=<url>   the "StartUrl=" to report
 // A command line that is not of the installer's form is refused with "Error=".
 // A payload block in the package file (payload.h) is extracted into the folder too.
@@ -123,6 +124,12 @@ int wmain() {
     std::wstring beside = SelfPath();
     beside = beside.substr(0, beside.rfind(L'\\') + 1) + L"package-script.txt";
     if (GetFileAttributesW(beside.c_str()) != INVALID_FILE_ATTRIBUTES) g_Options.script = beside;
+    // The installer runs the package from a cache folder of its own: a script left in
+    // the install folder, where the download lands, counts too.
+    const std::wstring inFolder = g_Options.folder + L"\\package-script.txt";
+    if (g_Options.script.empty() && !g_Options.folder.empty() &&
+        GetFileAttributesW(inFolder.c_str()) != INVALID_FILE_ATTRIBUTES)
+      g_Options.script = inFolder;
   }
   if (!g_Options.script.empty()) return Sample::RunScript(g_Options.script, &Install);
   return Install();

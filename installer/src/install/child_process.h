@@ -21,7 +21,9 @@ class ChildProcess {
   ChildProcess(const ChildProcess&) = delete;
   ChildProcess& operator=(const ChildProcess&) = delete;
 
-  void Run(const std::wstring& commandLine);
+  // The child inherits its three pipe ends and no other handle of this process, and
+  // works in workingFolder (empty: the system folder, never this program's own).
+  void Run(const std::wstring& commandLine, const std::wstring& workingFolder = std::wstring());
   void Close();
 
   // One blocking read of the child's standard output; false once the pipe is broken

@@ -9,7 +9,7 @@ ChildProcess::ChildProcess() {
   throw Utils::Exception(L"child processes are started only in the Windows build");
 }
 ChildProcess::~ChildProcess() = default;
-void ChildProcess::Run(const std::wstring&) { throw Utils::Exception(L"no child process"); }
+void ChildProcess::Run(const std::wstring&, const std::wstring&) { throw Utils::Exception(L"no child process"); }
 void ChildProcess::Close() {}
 bool ChildProcess::ReadOutput(char*, size_t, size_t& bytesRead) {
   bytesRead = 0;

@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <cwchar>
+#include <vector>
 
 namespace {
 
@@ -35,7 +36,7 @@ ChildProcess::ChildProcess() {
 
 ChildProcess::~ChildProcess() { Close(); }
 
-void ChildProcess::Run(const std::wstring& commandLine) {
+void ChildProcess::Run(const std::wstring& commandLine, const std::wstring& workingFolder) {
   if (commandLine.size() > kMaxCommandLine)
     throw Utils::Exception(L"CreateProcess: command line longer than 1023 characters");
   wmemcpy(m_CommandLine, commandLine.c_str(), commandLine.size());
@@ -47,17 +48,44 @@ void ChildProcess::Run(const std::wstring& commandLine) {
   SetHandleInformation(m_StdErr.read, HANDLE_FLAG_INHERIT, 0);
   SetHandleInformation(m_StdIn.write, HANDLE_FLAG_INHERIT, 0);
 
-  STARTUPINFOW startup{};
-  startup.cb = sizeof(startup);
-  startup.dwFlags = STARTF_USESTDHANDLES | STARTF_USESHOWWINDOW;
-  startup.wShowWindow = SW_HIDE;
-  startup.hStdInput = m_StdIn.read;
-  startup.hStdOutput = m_StdOut.write;
-  startup.hStdError = m_StdErr.write;
+  // Only the three ends go to the child: every other inheritable handle of this
+  // process (the log file, a download's part files) stays here.
+  HANDLE inherited[3] = {m_StdIn.read, m_StdOut.write, m_StdErr.write};
+  SIZE_T listBytes = 0;
+  InitializeProcThreadAttributeList(nullptr, 1, 0, &listBytes);
+  std::vector<unsigned char> listBuffer(listBytes);
+  auto* list = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(listBuffer.data());
+  if (listBytes == 0 || !InitializeProcThreadAttributeList(list, 1, 0, &listBytes))
+    throw Utils::Exception(LastErrorText(L"InitializeProcThreadAttributeList"));
+  struct ListGuard {
+    LPPROC_THREAD_ATTRIBUTE_LIST list;
+    ~ListGuard() { DeleteProcThreadAttributeList(list); }
+  } guard{list};
+  if (!UpdateProcThreadAttribute(list, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, inherited, sizeof inherited, nullptr,
+                                 nullptr))
+    throw Utils::Exception(LastErrorText(L"UpdateProcThreadAttribute"));
+
+  STARTUPINFOEXW startup{};
+  startup.StartupInfo.cb = sizeof(startup);
+  startup.StartupInfo.dwFlags = STARTF_USESTDHANDLES | STARTF_USESHOWWINDOW;
+  startup.StartupInfo.wShowWindow = SW_HIDE;
+  startup.StartupInfo.hStdInput = m_StdIn.read;
+  startup.StartupInfo.hStdOutput = m_StdOut.write;
+  startup.StartupInfo.hStdError = m_StdErr.write;
+  startup.lpAttributeList = list;
+
+  // A folder the child can be trusted to work in: the caller's, or the system folder,
+  // never the folder this program was started from (often the user's downloads).
+  std::wstring folder = workingFolder;
+  if (folder.empty()) {
+    wchar_t system[MAX_PATH] = {};
+    const UINT n = GetSystemDirectoryW(system, MAX_PATH);
+    if (n > 0 && n < MAX_PATH) folder.assign(system, n);
+  }
 
   PROCESS_INFORMATION info{};
-  if (!CreateProcessW(nullptr, m_CommandLine, nullptr, nullptr, TRUE, 0, nullptr, nullptr,
-                      &startup, &info))
+  if (!CreateProcessW(nullptr, m_CommandLine, nullptr, nullptr, TRUE, EXTENDED_STARTUPINFO_PRESENT, nullptr,
+                      folder.empty() ? nullptr : folder.c_str(), &startup.StartupInfo, &info))
     throw Utils::Exception(LastErrorText(L"CreateProcess"));
   m_ProcessInfo.process = info.hProcess;
   m_ProcessInfo.thread = info.hThread;

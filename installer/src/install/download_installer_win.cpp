@@ -67,12 +67,18 @@ void CDownloadInstaller::Start() {
   m_Installer->m_AdminAct = m_AdminAct;
   m_Installer->m_AuthorizationAct = m_AuthorizationAct;
   m_Installer->m_InstLang = m_InstLang;
+  m_Installer->m_Stage = true;
 
   if (!m_UninstallerPath.empty() && PathFileExistsW(m_UninstallerPath.c_str())) {
-    const std::wstring temp = TempDir();
-    const std::wstring copy = temp.empty() ? std::wstring() : temp + kUninstallerCopyName;
-    // A failed copy is reported by the runner, which finds no copy to run.
-    CopyFileW(m_UninstallerPath.c_str(), copy.c_str(), FALSE);
+    // A folder made now, that nothing planted earlier can be in; a copy that cannot be
+    // made leaves no copy to run, and the runner reports it missing.
+    const std::wstring folder = FreshUninstallerFolder();
+    std::wstring copy = folder.empty() ? std::wstring() : folder + (kUninstallerCopyName + 1);
+    if (!copy.empty() && !CopyFileW(m_UninstallerPath.c_str(), copy.c_str(), TRUE)) {
+      ZV_LOG(L"uninstaller copy failed, error %lu\r\n", GetLastError());
+      RemoveDirectoryW(folder.c_str());
+      copy.clear();
+    }
     m_Uninstaller.reset();
     m_Uninstaller = std::make_unique<CUninstaller>(
         [this](int code, double value, const wchar_t* text) { OnUninstallEvent(code, value, text); }, copy,
@@ -163,6 +169,12 @@ void CDownloadInstaller::OnInstallEvent(int code, double value, const wchar_t* t
 
 void CDownloadInstaller::DeletePackage() {
   DeleteFileW(m_PackagePath.c_str());
+  // The runner's copy in its own folder, and that folder, made for this run only.
+  if (m_Installer && !m_Installer->m_StagedPackage.empty()) {
+    DeleteFileW(m_Installer->m_StagedPackage.c_str());
+    RemoveDirectoryW(Utils::PathFolder(m_Installer->m_StagedPackage).c_str());
+    m_Installer->m_StagedPackage.clear();
+  }
   if (!s_LastPackagePath.empty()) DeleteFileW(s_LastPackagePath.c_str());
   s_LastPackagePath = m_PackagePath;
 }

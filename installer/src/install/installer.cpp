@@ -23,7 +23,7 @@ CInstaller::~CInstaller() {
 
 std::wstring CInstaller::BuildCommandLine() const {
   PackageCommand command;
-  command.quotedPackage = m_QuotedPackage;
+  command.quotedPackage = m_StagedPackage.empty() ? m_QuotedPackage : L"\"" + m_StagedPackage + L"\"";
   command.adminAct = m_AdminAct;
   command.authorizationAct = m_AuthorizationAct;
   command.desktopShortcut = m_DesktopShortcut;
@@ -92,4 +92,18 @@ int CInstaller::Parse(const std::wstring& chunk) {
     }
   }
   return result;
+}
+
+TrustVerdict TrustVerdictFor(long status) {
+  // The codes by value: this file does not see the system's headers.
+  switch (static_cast<unsigned long>(status)) {
+    case 0:
+      return TrustVerdict::kAccepted;
+    case 0x800B010EUL:  // CERT_E_REVOCATION_FAILURE: no list or responder answered
+    case 0x80092013UL:  // CRYPT_E_REVOCATION_OFFLINE
+    case 0x80092012UL:  // CRYPT_E_NO_REVOCATION_CHECK
+      return TrustVerdict::kRevocationUnknown;
+    default:  // CERT_E_REVOKED, CRYPT_E_REVOKED and every other failure
+      return TrustVerdict::kRefused;
+  }
 }

@@ -56,6 +56,11 @@ class CInstaller {
   bool m_AdminAct;
   bool m_AuthorizationAct = true;
   std::wstring m_InstLang;
+  // Move the package into a fresh administrators-only folder (FreshPackageFolder) before
+  // it is verified, and run it from there; m_StagedPackage is then where it lies, until
+  // the owner deletes it (empty when nothing was moved).
+  bool m_Stage = false;
+  std::wstring m_StagedPackage;
 
  private:
   void Send(int code, double value, const std::wstring& text = std::wstring());
@@ -68,5 +73,27 @@ class CInstaller {
 // publisher: the signer's certificate must carry the public key whose SHA-256 (lowercase
 // hex) is publisherKeySha256. True when the file is signed, its signature accepted and
 // the signer is the publisher; an empty pin accepts no signer.
+//
+// Revocation is best effort (TrustVerdictFor): a revoked certificate is refused, a
+// status that cannot be learnt (no list or responder reachable) is not.
+//
+// The file is read through `file`, a handle from OpenHeldFile: what was verified is what
+// the handle holds, and while it is open nobody can write, rename or delete the file.
+bool VerifyCodeSignature(void* file, const std::wstring& path,
+                         const std::string& publisherKeySha256 = BuildConfig::kPublisherKeySha256);
+// The same for a file opened and closed here.
 bool VerifyCodeSignature(const std::wstring& path,
                          const std::string& publisherKeySha256 = BuildConfig::kPublisherKeySha256);
+
+// Opens a file to verify and then start it: for reading, shared with readers only, so
+// that no other process can open it for writing or delete or rename it while the handle
+// is open; a reparse point is opened as itself (and then fails verification). nullptr on
+// failure. CloseHeldFile accepts nullptr.
+void* OpenHeldFile(const std::wstring& path);
+void CloseHeldFile(void* file);
+
+// What a result of the system's trust verification (an HRESULT) means for running the
+// file: accepted; its revocation status could not be learnt (accepted when the file
+// passes the same verification without the revocation check); or refused.
+enum class TrustVerdict { kAccepted, kRevocationUnknown, kRefused };
+TrustVerdict TrustVerdictFor(long status);

@@ -52,6 +52,17 @@ std::wstring DataDir();
 // The installer's temporary folder, with its trailing backslash; created one level
 // deep when missing; empty when it cannot be provided.
 std::wstring TempDir();
+// A folder made for this run only: parent + name, or, when something (a folder, a file,
+// a link) is already at that name, name + ".1", ".2", ... up to ".31". Nothing already
+// there is ever reused or followed. The folder gets a protected DACL that lets only
+// Administrators and SYSTEM in. Returned with its trailing backslash; empty on failure.
+std::wstring CreateFreshFolder(const std::wstring& parent, const std::wstring& name);
+// The folder for this run's copy of an earlier uninstaller: a fresh folder named like
+// the temporary folder (kTempFolderName) in the system's temporary folder.
+std::wstring FreshUninstallerFolder();
+// The folder this run's package is moved to before it is verified and started: a fresh
+// folder named "~KorvelPackage.92482B06FB471E17" in the machine's program data folder.
+std::wstring FreshPackageFolder();
 // Creates every missing level of path. On failure the levels it made are removed again;
 // on success `made` (optional) receives them, shortest first.
 bool CreateFolderTree(const std::wstring& path, std::vector<std::wstring>* made = nullptr);

@@ -4,7 +4,9 @@
 #include "base/system.h"
 
 #include <windows.h>
+#include <aclapi.h>
 #include <lm.h>
+#include <sddl.h>
 #include <shlobj.h>
 #include <shlwapi.h>
 #include <wtsapi32.h>
@@ -81,6 +83,64 @@ std::wstring TempDir() {
   if (PathFileExistsW(folder.c_str())) return folder;
   if (CreateDirectoryW(folder.c_str(), nullptr)) return folder;
   return {};
+}
+
+namespace {
+bool IsPlainFolder(const std::wstring& path) {
+  const HANDLE folder = CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (folder == INVALID_HANDLE_VALUE) return false;
+  BY_HANDLE_FILE_INFORMATION about{};
+  const bool plain = GetFileInformationByHandle(folder, &about) &&
+                     (about.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) &&
+                     !(about.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT);
+  CloseHandle(folder);
+  return plain;
+}
+}  // namespace
+
+std::wstring CreateFreshFolder(const std::wstring& parent, const std::wstring& name) {
+  if (parent.empty() || name.empty()) return {};
+  // Full control for Administrators and SYSTEM, inherited by what is made inside, and
+  // protected from the parent's entries: the user's unelevated programs get nothing.
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(L"D:P(A;OICI;FA;;;BA)(A;OICI;FA;;;SY)", SDDL_REVISION_1,
+                                                            &descriptor, nullptr))
+    return {};
+  SECURITY_ATTRIBUTES attributes{sizeof(attributes), descriptor, FALSE};
+  std::wstring made;
+  for (int suffix = 0; suffix < 32 && made.empty(); ++suffix) {
+    const std::wstring folder = JoinFolder(parent, name) + (suffix ? L"." + std::to_wstring(suffix) : L"");
+    if (folder.size() + 1 >= kMaxPathBuffer) break;
+    // CreateDirectoryW makes a new folder or fails: an existing one, a junction or a
+    // link at that name is never taken.
+    if (CreateDirectoryW(folder.c_str(), &attributes)) {
+      // Some systems (Wine among them) report success for a link that is already there:
+      // only a real folder counts, and a link found is left alone.
+      if (!IsPlainFolder(folder)) continue;
+      made = folder + L"\\";
+    } else if (GetLastError() != ERROR_ALREADY_EXISTS) {
+      break;
+    }
+  }
+  LocalFree(descriptor);
+  return made;
+}
+
+std::wstring FreshUninstallerFolder() {
+  wchar_t temp[MAX_PATH + 1] = {};
+  const DWORD n = GetTempPathW(MAX_PATH + 1, temp);
+  if (n == 0 || n > MAX_PATH) return {};
+  std::wstring name = kTempFolderName;
+  if (!name.empty() && name.back() == L'\\') name.pop_back();
+  return CreateFreshFolder(std::wstring(temp, n), name);
+}
+
+std::wstring FreshPackageFolder() {
+  // Machine-wide and not the user's: the user's programs can write neither it nor, once
+  // made, the folder in it.
+  const std::wstring programData = SpecialFolder(CSIDL_COMMON_APPDATA);
+  return CreateFreshFolder(programData, L"~KorvelPackage.92482B06FB471E17");
 }
 
 bool CreateFolderTree(const std::wstring& path, std::vector<std::wstring>* made) {

@@ -6,6 +6,9 @@
 // - Every run sends at least one of UNIST_CODE_SUCCESS, UNIST_CODE_FAIL and
 //   UNIST_CODE_ERROR; the worker reads until the uninstaller has ended, so output
 //   after a terminal status still sends events.
+// - The copy runs only when its signature and the publisher are accepted
+//   (VerifyCodeSignature, through a handle held until it has started); otherwise the run
+//   sends UNIST_CODE_FAIL with kUninstallerRefused.
 // - The destructor waits for the worker without a time limit.
 #pragma once
 
@@ -19,6 +22,10 @@ namespace Utils {
 class Thread;
 }
 class ChildProcess;
+
+// The value of UNIST_CODE_FAIL when the copy's signature or publisher is refused: the
+// uninstaller is then not run.
+constexpr double kUninstallerRefused = 3.0;
 
 class CUninstaller {
  public:

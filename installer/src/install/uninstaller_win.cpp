@@ -1,6 +1,7 @@
 #include "uninstaller.h"
 
 #include "install/child_process.h"
+#include "install/installer.h"
 #include "install/locations.h"
 #include "base/system.h"
 #include "base/text.h"
@@ -27,18 +28,31 @@ void CUninstaller::Work() {
   }
   Send(UNIST_CODE_PROGRESS, 0.0);
 
+  // The copy runs only when it carries the publisher's signature: its path came from a
+  // registry value or a folder that the user's own programs can write. The file is held
+  // from before the check until the process has started.
+  void* held = OpenHeldFile(m_CopyPath);
+  if (!VerifyCodeSignature(held, m_CopyPath)) {
+    CloseHeldFile(held);
+    Send(UNIST_CODE_FAIL, kUninstallerRefused, L"卸载程序未通过签名验证");
+    return;
+  }
+
   if (m_Process) {
     m_Process->Close();
     m_Process.reset();
   }
   try {
     m_Process = std::make_unique<ChildProcess>();
-    m_Process->Run(m_CommandLine);
+    // Its own folder: the folder it removes must not be held as a working folder.
+    m_Process->Run(m_CommandLine, Utils::PathFolder(m_CopyPath));
   } catch (const std::exception&) {
+    CloseHeldFile(held);
     m_Process.reset();
     Send(UNIST_CODE_FAIL, 2.0);
     return;
   }
+  CloseHeldFile(held);
 
   char buffer[kChunkBytes + 1];
   bool terminal = false;

@@ -35,10 +35,13 @@ class Orchestrator : public ::testing::Test {
     CDownloadInstaller::s_LastPackagePath.clear();
   }
   void TearDown() override {
-    // The uninstaller copy and, when nothing else is in it, the temporary folder.
+    // The uninstaller copies and, when nothing else is in them, their folders.
     const std::wstring temp = TempDir();
-    DeleteFileW((temp + kUninstallerCopyName).c_str());
-    RemoveDirectoryW(temp.c_str());
+    for (int suffix = 0; suffix < 32; ++suffix) {
+      const std::wstring folder = temp.substr(0, temp.size() - 1) + (suffix ? L"." + std::to_wstring(suffix) : L"");
+      DeleteFileW((folder + kUninstallerCopyName).c_str());
+      RemoveDirectoryW(folder.c_str());
+    }
     Settings().m_DownloadType = m_SavedType;
     Settings().m_InstCmd = m_SavedInstCmd;
   }
@@ -272,6 +275,8 @@ TEST_F(Orchestrator, TemporaryFolderWithChineseAndBlanks) {
   } saved;
   ASSERT_TRUE(Utils::SetEnv(L"TMP", temp) && Utils::SetEnv(L"TEMP", temp));
   ASSERT_EQ(TempDir(), temp + L"\\" + kTempFolderName);
+  // TempDir made the folder; the copy goes to a folder the job makes itself.
+  ASSERT_TRUE(RemoveDirectoryW((temp + L"\\" + kTempFolderName).c_str()));
 
   const std::wstring previous = m_Root.path() + L"\\旧 安装";
   ASSERT_TRUE(CreateDirectoryW(previous.c_str(), nullptr));
@@ -290,6 +295,72 @@ TEST_F(Orchestrator, TemporaryFolderWithChineseAndBlanks) {
   EXPECT_TRUE(Utils::FileExists(temp + L"\\" + kTempFolderName + kUninstallerCopyName));
   EXPECT_FALSE(Utils::FileExists(previous + L"\\ZelvanPDF.exe"));
   EXPECT_TRUE(Utils::FileExists(dir + L"\\ZelvanPDF.exe"));
+}
+
+// What is already at the copy's folder name is never used: a folder with a file planted
+// at the copy's name, or a link to a folder of someone else's. The copy goes to a folder
+// made for this run; when it cannot be made there, nothing runs.
+TEST_F(Orchestrator, NothingPlantedAtTheCopysPlaceRuns) {
+  const std::wstring temp = m_Root.path() + L"\\用户 临时";
+  ASSERT_TRUE(CreateFolderTree(temp));
+  struct TempVariables {
+    std::wstring tmp = Utils::GetEnv(L"TMP"), temp = Utils::GetEnv(L"TEMP");
+    ~TempVariables() {
+      Utils::SetEnv(L"TMP", tmp);
+      Utils::SetEnv(L"TEMP", temp);
+    }
+  } saved;
+  ASSERT_TRUE(Utils::SetEnv(L"TMP", temp) && Utils::SetEnv(L"TEMP", temp));
+  const std::wstring documented = temp + L"\\" + kTempFolderName;
+
+  // The planted program: the sample uninstaller, signed, that would remove this folder.
+  const std::wstring victim = m_Root.path() + L"\\别人的 文件夹";
+  ASSERT_TRUE(CreateDirectoryW(victim.c_str(), nullptr));
+  ASSERT_TRUE(CreateDirectoryW(documented.c_str(), nullptr));
+  ASSERT_TRUE(zvtest::CopyTo(zvtest::SampleProgram(L"zv-uninstaller.exe"), documented + kUninstallerCopyName));
+
+  const std::wstring previous = m_Root.path() + L"\\旧 安装";
+  ASSERT_TRUE(CreateDirectoryW(previous.c_str(), nullptr));
+  const std::wstring uninstaller = previous + L"\\uninst.ep";
+  ASSERT_TRUE(zvtest::CopyTo(zvtest::SampleProgram(L"zv-uninstaller.exe"), uninstaller));
+  zvtest::WriteBytes(previous + L"\\ZelvanPDF.exe", "old");
+  const std::wstring dir = m_Root.path() + L"\\new\\DIDUDOvevav";
+
+  // The copy made to fail: what the record names cannot be copied (a folder; a locked
+  // file does the same on Windows, but Wine lets this process read through its own lock).
+  const std::wstring unreadable = previous + L"\\folder.ep";
+  ASSERT_TRUE(CreateDirectoryW(unreadable.c_str(), nullptr));
+  {
+    {
+      CDownloadInstaller job(m_Events.Callback());
+      job.Init(m_Url, unreadable, dir, true, true, true, false, L"");
+      job.Start();
+      ASSERT_TRUE(m_Events.WaitFor(kJobEnds, kJobMs));
+    }
+    EXPECT_EQ(m_Events.Events(), (std::vector<Event>{{5004, 1.0, L"可执行卸载文件不存在"}}));
+    EXPECT_TRUE(Utils::FileExists(previous + L"\\ZelvanPDF.exe"));
+    EXPECT_EQ(m_Server.CountRequests("", "/"), 0u);
+  }
+
+  // The documented name as a link to the other folder, with the planted program in it.
+  ASSERT_TRUE(DeleteFileW((documented + kUninstallerCopyName).c_str()));
+  ASSERT_TRUE(RemoveDirectoryW(documented.c_str()));
+  ASSERT_TRUE(zvtest::CopyTo(zvtest::SampleProgram(L"zv-uninstaller-unsigned.exe"), victim + kUninstallerCopyName));
+  if (!CreateSymbolicLinkW(documented.substr(0, documented.size() - 1).c_str(), victim.c_str(),
+                           SYMBOLIC_LINK_FLAG_DIRECTORY))
+    GTEST_SKIP() << "no directory links here, error " << GetLastError();
+  const std::string planted = zvtest::ReadBytes(victim + kUninstallerCopyName);
+  m_Events.Clear();
+  {
+    CDownloadInstaller job(m_Events.Callback());
+    job.Init(m_Url, uninstaller, dir, true, true, true, false, L"");
+    job.Start();
+    ASSERT_TRUE(m_Events.WaitFor(kJobEnds, kJobMs));
+  }
+  EXPECT_EQ(m_Events.Codes().back(), 2003) << testing::PrintToString(m_Events.Events());
+  EXPECT_FALSE(Utils::FileExists(previous + L"\\ZelvanPDF.exe")) << "the real uninstaller ran";
+  EXPECT_EQ(zvtest::ReadBytes(victim + kUninstallerCopyName), planted) << "the copy went through the link";
+  RemoveDirectoryW(documented.substr(0, documented.size() - 1).c_str());
 }
 
 }  // namespace

@@ -8,6 +8,8 @@
 #include "event_recorder.h"
 #include "sample_package.h"
 
+#include <shlobj.h>
+
 #include <gtest/gtest.h>
 
 using zvtest::Event;
@@ -206,6 +208,105 @@ TEST_F(PackageRunner, OutputOnStandardErrorDoesNotHoldThePackage) {
   EXPECT_EQ(Run(m_Package, script), Started({{2003, 0.0, L""}}));
 }
 
+TEST_F(PackageRunner, AHeldPackageCannotBeWrittenReplacedOrDeleted) {
+  void* held = OpenHeldFile(m_Package);
+  ASSERT_NE(held, nullptr);
+  EXPECT_TRUE(VerifyCodeSignature(held, m_Package));
+  const HANDLE writer = CreateFileW(m_Package.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                    nullptr, OPEN_EXISTING, 0, nullptr);
+  EXPECT_EQ(writer, INVALID_HANDLE_VALUE);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+  if (writer != INVALID_HANDLE_VALUE) CloseHandle(writer);
+  EXPECT_FALSE(DeleteFileW(m_Package.c_str()));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+  EXPECT_FALSE(MoveFileExW(m_Package.c_str(), (m_PackageDir + L"\\moved.exe").c_str(), MOVEFILE_REPLACE_EXISTING));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+  // Readers are still welcome: the system starts the program from it.
+  const HANDLE reader = CreateFileW(m_Package.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  EXPECT_NE(reader, INVALID_HANDLE_VALUE);
+  if (reader != INVALID_HANDLE_VALUE) CloseHandle(reader);
+  CloseHeldFile(held);
+  EXPECT_TRUE(DeleteFileW(m_Package.c_str())) << "the handle let go of the file";
+}
+
+TEST_F(PackageRunner, ChildInheritsOnlyItsPipesAndWorksInTheGivenFolder) {
+  // An inheritable handle of this process, as the log file or a part file is.
+  const std::wstring secret = m_PackageDir + L"\\part file.part";
+  SECURITY_ATTRIBUTES inheritable{sizeof(inheritable), nullptr, TRUE};
+  const HANDLE file = CreateFileW(secret.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inheritable, CREATE_ALWAYS, 0, nullptr);
+  ASSERT_NE(file, INVALID_HANDLE_VALUE);
+  std::wstring probe = Utils::Utf8ToWide(ZV_HANDLE_PROBE);
+  for (wchar_t& c : probe)
+    if (c == L'/') c = L'\\';
+  const std::wstring value = std::to_wstring(reinterpret_cast<uintptr_t>(file));
+  struct Case {
+    const char* name;
+    std::wstring folder;
+    std::wstring expected;
+  } cases[] = {
+      {"the given folder", m_PackageDir, m_PackageDir},
+      {"none given: the system folder", L"", L""},
+  };
+  wchar_t system[MAX_PATH] = {};
+  GetSystemDirectoryW(system, MAX_PATH);
+  cases[1].expected = system;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string output;
+    {
+      ChildProcess child;
+      child.Run(L"\"" + probe + L"\" " + value, c.folder);
+      char buffer[512];
+      size_t n = 0;
+      while (child.ReadOutput(buffer, sizeof buffer, n)) output.append(buffer, n);
+      child.WaitForExit();
+    }
+    EXPECT_EQ(output, "cwd=" + Utils::WideToUtf8(c.expected) + "\n");
+  }
+  CloseHandle(file);
+  EXPECT_EQ(zvtest::ReadBytes(secret), "") << "the child wrote through the parent's handle";
+}
+
+// The package is moved into a fresh folder of its own under the machine's program data
+// and runs from there. (Its DACL, Administrators and SYSTEM only, is not checked here:
+// this Wine turns a DACL into Unix permissions and keeps no descriptor to read back.)
+TEST_F(PackageRunner, StagedPackageRunsFromAnAdministratorsOnlyFolder) {
+  Settings().m_InstCmd.clear();
+  zvtest::EventRecorder recorder;
+  std::wstring staged;
+  {
+    CInstaller installer(recorder.Callback(), L"\"" + m_Package + L"\"", m_InstallDir, true, false, true);
+    installer.m_Stage = true;
+    installer.Start();
+    installer.m_Thread->Join();
+    staged = installer.m_StagedPackage;
+  }
+  ASSERT_FALSE(staged.empty());
+  const std::wstring folder = Utils::PathFolder(staged);
+  EXPECT_EQ(Utils::PathFileName(staged), L"__Package_VARAruzaz.exe");
+  EXPECT_FALSE(Utils::FileExists(m_Package)) << "moved, not copied";
+  EXPECT_EQ(recorder.Codes().back(), 2003);
+  EXPECT_TRUE(Utils::FileExists(m_InstallDir + L"\\ZelvanPDF.exe"));
+
+  wchar_t programData[MAX_PATH] = {};
+  ASSERT_TRUE(SHGetSpecialFolderPathW(nullptr, programData, CSIDL_COMMON_APPDATA, FALSE));
+  EXPECT_EQ(Utils::PathFolder(folder), programData);
+  // A second run gets a folder of its own while the first one's is still there.
+  ASSERT_TRUE(zvtest::CopyTo(zvtest::SampleProgram(L"zv-package.exe"), m_Package));
+  {
+    CInstaller installer(recorder.Callback(), L"\"" + m_Package + L"\"", m_InstallDir, true, false, true);
+    installer.m_Stage = true;
+    installer.Start();
+    installer.m_Thread->Join();
+    EXPECT_NE(Utils::PathFolder(installer.m_StagedPackage), folder);
+    EXPECT_EQ(recorder.Codes().back(), 2003);
+    DeleteFileW(installer.m_StagedPackage.c_str());
+    RemoveDirectoryW(Utils::PathFolder(installer.m_StagedPackage).c_str());
+  }
+  DeleteFileW(staged.c_str());
+  RemoveDirectoryW(folder.c_str());
+}
+
 TEST_F(PackageRunner, CommandLineTooLongIsAStartFailure) {
   Settings().m_InstCmd = L"-pad=" + std::wstring(1100, L'p');
   zvtest::EventRecorder recorder;
@@ -265,6 +366,19 @@ TEST_F(UninstallRunner, StatusLinesFromScripts) {
     SCOPED_TRACE(c.name);
     zvtest::WriteBytes(m_Folder + L"\\uninstall-script.txt", c.script);
     EXPECT_EQ(Run(m_Copy), c.events);
+  }
+}
+
+TEST_F(UninstallRunner, OnlyThePublishersUninstallerRuns) {
+  const std::wstring folder = Utils::PathFolder(m_Copy);
+  const std::wstring unsignedCopy = folder + L"\\未签名.exe";
+  const std::wstring otherSigner = folder + L"\\别的 签名者.exe";
+  ASSERT_TRUE(zvtest::CopyTo(zvtest::SampleProgram(L"zv-uninstaller-unsigned.exe"), unsignedCopy));
+  ASSERT_TRUE(zvtest::CopyTo(zvtest::SampleProgram(L"zv-uninstaller-other-signer.exe"), otherSigner));
+  for (const std::wstring& copy : {unsignedCopy, otherSigner}) {
+    SCOPED_TRACE(Utils::WideToUtf8(copy));
+    EXPECT_EQ(Run(copy), (std::vector<Event>{{5002, 0.0, L""}, {5004, kUninstallerRefused, L"卸载程序未通过签名验证"}}));
+    EXPECT_TRUE(Utils::FileExists(m_Folder + L"\\ZelvanPDF.exe")) << "the uninstaller ran";
   }
 }
 

@@ -269,3 +269,27 @@ TEST(StatusProtocol, RandomChunksStayWithinTheRules) {
 }
 
 }  // namespace
+
+// Revocation is best effort for the package and the uninstaller, as for the server: a
+// revoked signer is refused, a status no one could tell is not.
+TEST(TrustVerdict, RevokedIsRefusedUnknownIsNot) {
+  struct Case {
+    unsigned long status;
+    TrustVerdict verdict;
+  } cases[] = {
+      {0x00000000UL, TrustVerdict::kAccepted},
+      {0x800B010EUL, TrustVerdict::kRevocationUnknown},  // CERT_E_REVOCATION_FAILURE
+      {0x80092013UL, TrustVerdict::kRevocationUnknown},  // CRYPT_E_REVOCATION_OFFLINE
+      {0x80092012UL, TrustVerdict::kRevocationUnknown},  // CRYPT_E_NO_REVOCATION_CHECK
+      {0x800B010CUL, TrustVerdict::kRefused},            // CERT_E_REVOKED
+      {0x80092010UL, TrustVerdict::kRefused},            // CRYPT_E_REVOKED
+      {0x800B0100UL, TrustVerdict::kRefused},            // TRUST_E_NOSIGNATURE
+      {0x80096010UL, TrustVerdict::kRefused},            // TRUST_E_BAD_DIGEST
+      {0x800B0109UL, TrustVerdict::kRefused},            // CERT_E_UNTRUSTEDROOT
+      {0x800B0101UL, TrustVerdict::kRefused},            // CERT_E_EXPIRED
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.status);
+    EXPECT_EQ(TrustVerdictFor(static_cast<long>(c.status)), c.verdict);
+  }
+}
