@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 
 namespace Utils {
@@ -28,7 +29,12 @@ void SleepMs(uint32_t ms);
 
 bool FileExists(const std::wstring& path);
 bool RemoveFile(const std::wstring& path);
-bool RenameFile(const std::wstring& from, const std::wstring& to);  // replaces the target
+// Moves a file onto another path, replacing a file there in one step (MoveFileExW with
+// MOVEFILE_REPLACE_EXISTING; rename natively): no moment without either file.
+bool RenameFile(const std::wstring& from, const std::wstring& to);
+// std::fopen on a wide path: _wfopen on Windows (no trip through the ANSI code page, which
+// cannot name every folder), the UTF-8 name natively. nullptr when it cannot be opened.
+FILE* OpenFile(const std::wstring& path, const char* mode);
 // Size of a file in bytes, or -1 when it does not exist.
 int64_t FileSize(const std::wstring& path);
 // Whether a file can be written at path: false when a file there cannot be deleted, or

@@ -59,6 +59,8 @@ bool RenameFile(const std::wstring& from, const std::wstring& to) {
   return rename(WideToUtf8(from).c_str(), WideToUtf8(to).c_str()) == 0;
 }
 
+FILE* OpenFile(const std::wstring& path, const char* mode) { return std::fopen(WideToUtf8(path).c_str(), mode); }
+
 int64_t FileSize(const std::wstring& path) {
   struct stat st;
   if (stat(WideToUtf8(path).c_str(), &st) != 0) return -1;

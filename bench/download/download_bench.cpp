@@ -70,7 +70,7 @@ std::string Download(const std::string& url, const std::string& target) {
           value = v;
           done.notify_all();
         },
-        Utils::Utf8ToWide(url), Utils::AnsiToWide(target));
+        Utils::Utf8ToWide(url), Utils::Utf8ToWide(target));
     downloader.Start();
     std::unique_lock<std::mutex> lock(mutex);
     done.wait(lock, [&] { return last != 0; });
@@ -93,7 +93,7 @@ int main(int argc, char** argv) {
   const auto start = std::chrono::steady_clock::now();
   std::string result;
   if (mode == "md5") {
-    result = FileMd5(argv[2]);
+    result = FileMd5(Utils::Utf8ToWide(argv[2]));
   } else if (argc < 4) {
     result = "missing target";
   } else if (mode == "plain" || mode == "tuned") {

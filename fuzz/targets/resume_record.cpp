@@ -4,16 +4,18 @@
 #include "fuzz_support.h"
 
 #include "download/resume_record.h"
+#include "base/text.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string bytes(reinterpret_cast<const char*>(data), size);
   const std::string file = fuzz::ScratchFolder() + "/package.exe.part.resume";
   fuzz::WriteFile(file, bytes);
-  if (const auto record = ReadResumeRecord(file)) {
+  const std::wstring path = Utils::Utf8ToWide(file);
+  if (const auto record = ReadResumeRecord(path)) {
     FUZZ_CHECK(!record->url.empty() && record->size >= 0);
     FUZZ_CHECK(record->Continues(*record) == !record->Validator().empty());
-    FUZZ_CHECK(WriteResumeRecord(file, *record));
-    const auto again = ReadResumeRecord(file);
+    FUZZ_CHECK(WriteResumeRecord(path, *record));
+    const auto again = ReadResumeRecord(path);
     FUZZ_CHECK(again && again->url == record->url && again->size == record->size &&
                again->digest == record->digest && again->etag == record->etag &&
                again->lastModified == record->lastModified);

@@ -244,6 +244,10 @@ TEST_F(Silent, EndsWithTheCodeOfEachFailure) {
       {"disk full", "", smallDisk + L"\\DIDUDOvevav", nullptr, 5, "disk full", false, nullptr, "zv-package.exe"},
       {"no rights", "", readOnly + L"\\已有 文件夹\\DIDUDOvevav", nullptr, 6, "no rights", false, nullptr, "zv-package.exe"},
       {"relative folder", "", L"relative\\DIDUDOvevav", nullptr, 1, "bad command line", false, nullptr, "zv-package.exe"},
+      // A device name at any level: Wine would make the folder, Windows opens the device.
+      {"device name", "", base + L"\\con\\DIDUDOvevav", nullptr, 6, "no rights", false, nullptr, "zv-package.exe"},
+      {"device name with an extension", "", base + L"\\x\\Lpt3.log \\DIDUDOvevav", nullptr, 6, "no rights", false, nullptr,
+       "zv-package.exe"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -271,6 +275,54 @@ TEST_F(Silent, EndsWithTheCodeOfEachFailure) {
       EXPECT_NE(log.find("scripted failure"), std::string::npos) << log;
     }
   }
+}
+
+// A profile and an install folder named in scripts outside the system's ANSI code page
+// (Korean and Arabic are outside both 1252 and 936): the download, its part files, the
+// digest's read, the temporary folder and the package all take the wide paths. The test
+// runs once per code page (installer_silent_test in a C locale, code page 1252,
+// installer_silent_cp936_test in zh_CN; ZV_EXPECT_ACP names the one expected).
+TEST_F(Silent, InstallsWithFoldersOutsideTheCodePage) {
+  const std::wstring expected = Utils::GetEnv(L"ZV_EXPECT_ACP");
+  if (!expected.empty()) {
+    ASSERT_EQ(std::to_wstring(GetACP()), expected) << "Wine did not take the locale's code page";
+  }
+  const std::wstring profile = m_Dir.path() + L"\\한글 عربي 用户";
+  const std::wstring temp = profile + L"\\AppData\\Local\\Temp";
+  const std::wstring appData = profile + L"\\AppData\\Roaming";
+  for (const std::wstring& level : {profile, profile + L"\\AppData", profile + L"\\AppData\\Local", temp, appData})
+    ASSERT_TRUE(CreateDirectoryW(level.c_str(), nullptr)) << Utils::WideToUtf8(level);
+  struct Saved {
+    const wchar_t* name;
+    std::wstring value;
+  };
+  std::vector<Saved> saved;
+  for (const wchar_t* name : {L"TEMP", L"TMP", L"APPDATA", L"USERPROFILE", L"LOCALAPPDATA"})
+    saved.push_back({name, Utils::GetEnv(name)});
+  Utils::SetEnv(L"TEMP", temp);
+  Utils::SetEnv(L"TMP", temp);
+  Utils::SetEnv(L"APPDATA", appData);
+  Utils::SetEnv(L"USERPROFILE", profile);
+  Utils::SetEnv(L"LOCALAPPDATA", profile + L"\\AppData\\Local");
+
+  const std::wstring folder = profile + L"\\설치 مجلد\\DIDUDOvevav";
+  const RunResult run = Install(L"\"-instdir=" + folder + L"\" -dsc=false");
+  const std::string log = Log();
+  EXPECT_EQ(run.exitCode, 0u) << log;
+  for (const wchar_t* name : {L"ZelvanPDF.exe", L"uninst.ep", L"set.ini"})
+    EXPECT_TRUE(Exists(folder + L"\\" + name)) << Utils::WideToUtf8(name) << "\n" << log;
+  EXPECT_FALSE(Exists(folder + L"\\__Package_VARAruzaz.exe"));
+  EXPECT_EQ(RecordedInstallPath(), folder);
+
+  // A folder ending in a backslash reaches the package whole, with the switches after it.
+  SHDeleteKeyW(HKEY_CURRENT_USER, kRegistryKey);  // a fresh install, not one over the first
+  const std::wstring plain = m_Dir.path() + L"\\trailing\\DIDUDOvevav";
+  const RunResult trailing = Install(L"\"-instdir=" + plain + L"\\\\\" -dsc=false");
+  const std::wstring trailingRecord = RecordedInstallPath();
+  for (const Saved& variable : saved) Utils::SetEnv(variable.name, variable.value);
+  EXPECT_EQ(trailing.exitCode, 0u) << Log();
+  EXPECT_TRUE(Exists(plain + L"\\ZelvanPDF.exe"));
+  EXPECT_NE(trailingRecord.find(plain), std::wstring::npos) << Utils::WideToUtf8(trailingRecord);
 }
 
 // The uninstaller of the recorded installation fails: nothing is downloaded.

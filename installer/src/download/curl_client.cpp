@@ -54,17 +54,17 @@ CurlClient::CurlClient(const std::wstring& url, const std::wstring& savePath, vo
 
 CurlClient::~CurlClient() {
   m_Cancel = true;
-  if (!m_KeepPartFile) DropPartFile(Utils::WideToAnsi(GetPartPath(true)));
+  if (!m_KeepPartFile) DropPartFile(GetPartPath(true));
 }
 
-void CurlClient::DropPartFile(const std::string& partPath) {
+void CurlClient::DropPartFile(const std::wstring& partPath) {
   DownloadFiles::Remove(partPath);
   DownloadFiles::Remove(ResumeRecordPath(partPath));
 }
 
-void CurlClient::KeepOrDropPartFile(const std::string& partPath) {
+void CurlClient::KeepOrDropPartFile(const std::wstring& partPath) {
   const int64_t kept = DownloadFiles::Size(partPath);
-  const std::string recordPath = ResumeRecordPath(partPath);
+  const std::wstring recordPath = ResumeRecordPath(partPath);
   const std::optional<ResumeRecord> record = ReadResumeRecord(recordPath);
   if (kept > 0 && kept < m_Resolved.size && record && record->Continues(m_Resolved)) {
     ZV_LOG(L"continuing the part file of an earlier run at %lld bytes\r\n", static_cast<long long>(kept));
@@ -100,8 +100,8 @@ CURLcode CurlClient::SetTransferBounds(CURL* curl, const DownloadTiming::Stall& 
 int CurlClient::Start() {
   ZV_LOG(L"start download\r\n");
   const std::string url = RequestAddress(m_Url);
-  const std::string partPath = Utils::WideToAnsi(GetPartPath(true));
-  const std::string savePath = Utils::WideToAnsi(GetPartPath(false));
+  const std::wstring partPath = GetPartPath(true);
+  const std::wstring savePath = GetPartPath(false);
   int result = 0;
   FILE* part = nullptr;
   curl_slist* headers = nullptr;
@@ -215,7 +215,6 @@ int CurlClient::Start() {
     m_RealUrl.clear();
   }
   if (result == 0) {
-    DownloadFiles::Remove(savePath);
     if (!DownloadFiles::Rename(partPath, savePath)) result = CURLE_WRITE_ERROR;
     else DownloadFiles::Remove(ResumeRecordPath(partPath));
   }

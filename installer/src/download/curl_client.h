@@ -109,8 +109,8 @@ class CurlClient {
  private:
   // The part file may be continued only when its record describes the new resolution;
   // anything else (no record, another package, a changed one) starts over.
-  void KeepOrDropPartFile(const std::string& partPath);
-  void DropPartFile(const std::string& partPath);
+  void KeepOrDropPartFile(const std::wstring& partPath);
+  void DropPartFile(const std::wstring& partPath);
 
   std::string m_IfRange;  // the validator the current transfer's If-Range carries
   std::string m_AnswerEtag, m_AnswerLastModified;

@@ -1,29 +1,19 @@
 #include "file_io.h"
 
-#include <sys/stat.h>
-#include <sys/types.h>
+#include "base/system.h"
 
 namespace DownloadFiles {
 
-FILE* Open(const std::string& ansiPath, const char* mode) {
-  FILE* fp = std::fopen(ansiPath.c_str(), mode);
+FILE* Open(const std::wstring& path, const char* mode) {
+  FILE* fp = Utils::OpenFile(path, mode);
   if (fp) std::setvbuf(fp, nullptr, _IOFBF, kStdioBufferBytes);
   return fp;
 }
 
-int64_t Size(const std::string& ansiPath) {
-#ifdef _WIN32
-  struct _stat64 info;
-  if (_stat64(ansiPath.c_str(), &info) != 0) return -1;
-#else
-  struct stat info;
-  if (stat(ansiPath.c_str(), &info) != 0) return -1;
-#endif
-  return static_cast<int64_t>(info.st_size);
-}
+int64_t Size(const std::wstring& path) { return Utils::FileSize(path); }
 
-void Remove(const std::string& ansiPath) { std::remove(ansiPath.c_str()); }
+void Remove(const std::wstring& path) { Utils::RemoveFile(path); }
 
-bool Rename(const std::string& from, const std::string& to) { return std::rename(from.c_str(), to.c_str()) == 0; }
+bool Rename(const std::wstring& from, const std::wstring& to) { return Utils::RenameFile(from, to); }
 
 }  // namespace DownloadFiles

@@ -1,5 +1,6 @@
-// The run time's byte-oriented file functions on paths in the ANSI code page (UTF-8
-// natively), as the downloaders hand them their part files and targets.
+// The byte-oriented file functions the downloaders use on their part files and targets.
+// Paths are wide: they reach the system as they are (no ANSI code page on the way, which
+// cannot name a profile or install folder in another script than the system's).
 #pragma once
 
 #include <cstdint>
@@ -13,12 +14,12 @@ namespace DownloadFiles {
 constexpr size_t kStdioBufferBytes = 1 << 20;
 
 // fopen with a kStdioBufferBytes buffer; nullptr when the file cannot be opened.
-FILE* Open(const std::string& ansiPath, const char* mode);
+FILE* Open(const std::wstring& path, const char* mode);
 // Size in bytes (64-bit: packages may pass 2 GiB), or -1 when it cannot be read.
-int64_t Size(const std::string& ansiPath);
-// remove(); a missing file is not an error.
-void Remove(const std::string& ansiPath);
-// rename(); the run time refuses to replace a file on Windows, so callers delete first.
-bool Rename(const std::string& from, const std::string& to);
+int64_t Size(const std::wstring& path);
+// Deletes the file; a missing file is not an error.
+void Remove(const std::wstring& path);
+// Moves `from` onto `to`, replacing a file there in one step.
+bool Rename(const std::wstring& from, const std::wstring& to);
 
 }  // namespace DownloadFiles

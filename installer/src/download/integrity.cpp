@@ -12,10 +12,10 @@ std::string Md5FromUrl(const std::string& url) {
   return url.substr(previous + 1, last - previous - 1);
 }
 
-bool DigestFile(const std::string& ansiPath, Utils::Md5& md5, int64_t* bytes) {
+bool DigestFile(const std::wstring& path, Utils::Md5& md5, int64_t* bytes) {
   if (bytes) *bytes = 0;
-  if (ansiPath.empty()) return false;
-  FILE* fp = DownloadFiles::Open(ansiPath, "rb");
+  if (path.empty()) return false;
+  FILE* fp = DownloadFiles::Open(path, "rb");
   if (!fp) return false;
   // Large reads: a 1 KiB read per call is what makes digesting slow under Wine.
   std::vector<unsigned char> block(256 * 1024);
@@ -32,9 +32,9 @@ bool DigestFile(const std::string& ansiPath, Utils::Md5& md5, int64_t* bytes) {
   return ok;
 }
 
-std::string FileMd5(const std::string& ansiPath) {
+std::string FileMd5(const std::wstring& path) {
   Utils::Md5 md5;
   uint8_t digest[16];
-  if (!DigestFile(ansiPath, md5, nullptr) || !md5.Final(digest)) return std::string();
+  if (!DigestFile(path, md5, nullptr) || !md5.Final(digest)) return std::string();
   return Utils::Md5::ToHex(digest);
 }

@@ -16,11 +16,11 @@ std::string Md5FromUrl(const std::string& url);
 
 // 32 lowercase hexadecimal digits of the file's MD5, or empty when the path is empty,
 // the file cannot be read or the digest cannot be computed.
-std::string FileMd5(const std::string& ansiPath);
+std::string FileMd5(const std::wstring& path);
 
 // Feeds a whole file to `md5`; `bytes` (optional) receives the count read. False when
 // the file cannot be opened or read, or the digest failed.
-bool DigestFile(const std::string& ansiPath, Utils::Md5& md5, int64_t* bytes);
+bool DigestFile(const std::wstring& path, Utils::Md5& md5, int64_t* bytes);
 
 // True when a digest text has the one length that counts (32 characters).
 inline bool IsDigestText(const std::string& digest) { return digest.size() == 32; }

@@ -14,9 +14,8 @@
 CMTCurlDownloader::CMTCurlDownloader(DownloadCallback callback, const std::wstring& url,
                                      const std::wstring& savePath)
     : m_Callback(std::move(callback)), m_SavePath(savePath), m_Url(url) {
-  const std::string ansiSavePath = Utils::WideToAnsi(m_SavePath);
-  DownloadFiles::Remove(ansiSavePath);
-  DeletePartFiles(ansiSavePath);
+  DownloadFiles::Remove(m_SavePath);
+  DeletePartFiles(m_SavePath);
 }
 
 CMTCurlDownloader::~CMTCurlDownloader() {
@@ -64,9 +63,9 @@ std::vector<int64_t> CMTCurlDownloader::PlanParts(int64_t fileLength) {
   return sizes;
 }
 
-void CMTCurlDownloader::DeletePartFiles(const std::string& ansiSavePath) {
-  DownloadFiles::Remove(ansiSavePath + "_0");
-  DownloadFiles::Remove(ansiSavePath + "_1");
+void CMTCurlDownloader::DeletePartFiles(const std::wstring& savePath) {
+  DownloadFiles::Remove(savePath + L"_0");
+  DownloadFiles::Remove(savePath + L"_1");
 }
 
 void CMTCurlDownloader::FreeParts() {
@@ -86,9 +85,9 @@ void CMTCurlDownloader::Start_Down(void* argument) {
   self->Send(DL_CODE_START, 1.0, L"");
   ZV_LOG(L"start download\r\n");
   const std::string url = CurlClient::RequestAddress(self->m_Url);
-  const std::string ansiSavePath = Utils::WideToAnsi(self->m_SavePath);
-  DownloadFiles::Remove(ansiSavePath);
-  if (self->m_LastPercent == 0.0) DeletePartFiles(ansiSavePath);
+  const std::wstring& savePath = self->m_SavePath;
+  DownloadFiles::Remove(savePath);
+  if (self->m_LastPercent == 0.0) DeletePartFiles(savePath);
 
   if (self->m_RealUrl.empty() || self->m_FileLength < kMinimumSize) {
     if (!self->getRealDownloadUrl(url)) {
@@ -101,7 +100,7 @@ void CMTCurlDownloader::Start_Down(void* argument) {
   int64_t offset = 0;
   for (size_t i = 0; i < sizes.size(); ++i) {
     auto part = std::make_unique<DownloadPartNode>();
-    part->partPath = ansiSavePath + "_" + std::to_string(i);
+    part->partPath = savePath + L"_" + std::to_wstring(i);
     int64_t existing = DownloadFiles::Size(part->partPath);
     if (existing < 0) existing = 0;
     // A part file longer than its range cannot be the start of it: fetch the range anew.
@@ -308,9 +307,9 @@ int CMTCurlDownloader::PartProgress(void* argument, curl_off_t, curl_off_t, curl
   return 0;
 }
 
-bool CMTCurlDownloader::JoinPartFiles(const std::string& ansiSavePath, std::vector<std::string>& appended,
+bool CMTCurlDownloader::JoinPartFiles(const std::wstring& savePath, std::vector<std::wstring>& appended,
                                       std::string& md5) {
-  const std::string& firstPath = m_Parts.front()->partPath;
+  const std::wstring& firstPath = m_Parts.front()->partPath;
   RunningDigest& digest = m_Parts.front()->digest;
   // Range 0's digest as it arrived (read again only if a failed close left it behind);
   // the other ranges are digested as they are read for appending.
@@ -320,7 +319,7 @@ bool CMTCurlDownloader::JoinPartFiles(const std::string& ansiSavePath, std::vect
   bool ok = true;
   std::vector<char> block(256 * 1024);
   for (size_t i = 1; i < m_Parts.size(); ++i) {
-    const std::string& path = m_Parts[i]->partPath;
+    const std::wstring& path = m_Parts[i]->partPath;
     if (FILE* in = DownloadFiles::Open(path, "rb+")) {
       for (size_t got; (got = std::fread(block.data(), 1, block.size(), in)) > 0;) {
         digest.Add(block.data(), got);
@@ -335,11 +334,10 @@ bool CMTCurlDownloader::JoinPartFiles(const std::string& ansiSavePath, std::vect
   }
   if (std::fclose(out) != 0) ok = false;
   if (!ok) return false;
-  DownloadFiles::Remove(ansiSavePath);
-  if (!DownloadFiles::Rename(firstPath, ansiSavePath)) return false;
-  DeletePartFiles(ansiSavePath);
-  if (DownloadFiles::Size(ansiSavePath) != m_FileLength) {
-    DownloadFiles::Remove(ansiSavePath);
+  if (!DownloadFiles::Rename(firstPath, savePath)) return false;
+  DeletePartFiles(savePath);
+  if (DownloadFiles::Size(savePath) != m_FileLength) {
+    DownloadFiles::Remove(savePath);
     return false;
   }
   md5 = digest.Finish();
@@ -358,13 +356,13 @@ void CMTCurlDownloader::waitForFinishThreadFun(CMTCurlDownloader* self) {
       break;
     }
   }
-  const std::string ansiSavePath = Utils::WideToAnsi(self->m_SavePath);
+  const std::wstring& savePath = self->m_SavePath;
   if (error == 0) {
     self->m_LastPercent = 0.0;
-    std::vector<std::string> appended;
+    std::vector<std::wstring> appended;
     std::string actual;
-    const bool joined = self->JoinPartFiles(ansiSavePath, appended, actual);
-    for (const std::string& path : appended) ZV_LOG(L"partPath::%hs\r\n", path.c_str());
+    const bool joined = self->JoinPartFiles(savePath, appended, actual);
+    for (const std::wstring& path : appended) ZV_LOG(L"partPath::%ls\r\n", path.c_str());
     if (!joined) {
       error = -2;  // the ranges are on disk but cannot be made into the target: start afresh
     } else {
@@ -372,7 +370,7 @@ void CMTCurlDownloader::waitForFinishThreadFun(CMTCurlDownloader* self) {
         // A digest that could not be computed (empty) confirms nothing: a mismatch.
         if (actual != self->m_ExpectedMd5) {
           self->Send(DL_CODE_MESSAGE, 0.0, L"mtcurl文件md5校验失败");
-          DownloadFiles::Remove(ansiSavePath);
+          DownloadFiles::Remove(savePath);
           self->FreeParts();
           if (self->m_Retried) {
             ZV_LOG(L"finish recv, md5 chaek failed and retry failed.\r\n");
@@ -394,7 +392,7 @@ void CMTCurlDownloader::waitForFinishThreadFun(CMTCurlDownloader* self) {
     }
   }
   self->FreeParts();
-  if (self->m_LastPercent == 0.0) DeletePartFiles(ansiSavePath);
+  if (self->m_LastPercent == 0.0) DeletePartFiles(savePath);
   if (!self->m_Retried) {
     self->m_Retried = true;
     self->Send(DL_CODE_RETRY, error, kEngineLibCurl);
@@ -402,7 +400,7 @@ void CMTCurlDownloader::waitForFinishThreadFun(CMTCurlDownloader* self) {
     // The next run starts afresh anyway (m_LastPercent is 0): the part files would only
     // hold on to disk space, which may be what the download failed for.
     self->m_LastPercent = 0.0;
-    DeletePartFiles(ansiSavePath);
+    DeletePartFiles(savePath);
     self->Send(DL_CODE_FAIL, error, kEngineLibCurl);
   }
 }

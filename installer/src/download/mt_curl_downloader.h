@@ -57,7 +57,7 @@ class CMTCurlDownloader : public CDownloader {
     int64_t endPos = 0;    // absolute offset of the range's last byte
     CURL* curl = nullptr;
     std::string url;
-    std::string partPath;
+    std::wstring partPath;
     int result = -1;  // 0 done, -1 to fetch, -2 part file not opened, else libcurl's result
     std::atomic<int64_t> downloaded{0};  // read by every range's progress
     bool checkedResponse = false;        // this attempt's response was checked at its first write
@@ -73,7 +73,7 @@ class CMTCurlDownloader : public CDownloader {
 
   // Sizes of the ranges a file of fileLength bytes is fetched as.
   static std::vector<int64_t> PlanParts(int64_t fileLength);
-  static void DeletePartFiles(const std::string& ansiSavePath);
+  static void DeletePartFiles(const std::wstring& savePath);
 
  private:
   static void Start_Down(void* self);
@@ -87,7 +87,7 @@ class CMTCurlDownloader : public CDownloader {
   // Appends the other part files to part file 0 and renames it onto the target;
   // `appended` receives the paths of the part files it tried to append, `md5` the
   // target's digest (empty without a digest to check, or when it could not be computed).
-  bool JoinPartFiles(const std::string& ansiSavePath, std::vector<std::string>& appended, std::string& md5);
+  bool JoinPartFiles(const std::wstring& savePath, std::vector<std::wstring>& appended, std::string& md5);
   void Send(int code, double value, const wchar_t* text);
   // Waits for the threads of the previous run, unless the caller is one of them.
   void RetireRun();
@@ -99,7 +99,8 @@ class CMTCurlDownloader : public CDownloader {
   std::string m_RealUrl;
   int64_t m_FileLength = -1;
   std::string m_ExpectedMd5;
-  double m_LastPercent = 0.0;
+  // Read by the worker and the waiting thread, written by the range threads under m_Lock.
+  std::atomic<double> m_LastPercent{0.0};
   std::atomic<int32_t> m_RunningParts{0};
   std::mutex m_Lock;
   int64_t m_LastProgressTime = 0;

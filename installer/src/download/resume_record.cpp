@@ -1,6 +1,7 @@
 #include "resume_record.h"
 
 #include "download/file_io.h"
+#include "base/system.h"
 
 #include <cctype>
 #include <cstdio>
@@ -49,16 +50,16 @@ bool ResumeRecord::Continues(const ResumeRecord& now) const {
          etag == now.etag && lastModified == now.lastModified;
 }
 
-std::string ResumeRecordPath(const std::string& partPath) { return partPath + ".resume"; }
+std::wstring ResumeRecordPath(const std::wstring& partPath) { return partPath + L".resume"; }
 
-bool WriteResumeRecord(const std::string& path, const ResumeRecord& record) {
+bool WriteResumeRecord(const std::wstring& path, const ResumeRecord& record) {
   if (HasLineBreak(record.url) || HasLineBreak(record.digest) || HasLineBreak(record.etag) ||
       HasLineBreak(record.lastModified) || record.size < 0)
     return false;
   const std::string text = std::string(kMagic) + "\nurl " + record.url + "\nsize " + std::to_string(record.size) +
                            "\ndigest " + record.digest + "\netag " + record.etag + "\nlast-modified " +
                            record.lastModified + "\nend\n";
-  FILE* file = std::fopen(path.c_str(), "wb");
+  FILE* file = Utils::OpenFile(path, "wb");
   if (!file) return false;
   const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
   // The record must be on disk before the part file gets its first byte.
@@ -69,8 +70,8 @@ bool WriteResumeRecord(const std::string& path, const ResumeRecord& record) {
   return false;
 }
 
-std::optional<ResumeRecord> ReadResumeRecord(const std::string& path) {
-  std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
+std::optional<ResumeRecord> ReadResumeRecord(const std::wstring& path) {
+  std::unique_ptr<FILE, int (*)(FILE*)> file(Utils::OpenFile(path, "rb"), &std::fclose);
   if (!file) return std::nullopt;
   std::string text;
   char buffer[4096];

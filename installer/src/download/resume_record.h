@@ -30,13 +30,13 @@ struct ResumeRecord {
 };
 
 // "<part file>.resume".
-std::string ResumeRecordPath(const std::string& partPath);
+std::wstring ResumeRecordPath(const std::wstring& partPath);
 
-// Writes the record (ANSI path); false when it cannot be written or a field holds a line
+// Writes the record; false when it cannot be written or a field holds a line
 // break (such a record could not be read back as written).
-bool WriteResumeRecord(const std::string& path, const ResumeRecord& record);
+bool WriteResumeRecord(const std::wstring& path, const ResumeRecord& record);
 // The record at the path, or nothing when it is missing, truncated or malformed.
-std::optional<ResumeRecord> ReadResumeRecord(const std::string& path);
+std::optional<ResumeRecord> ReadResumeRecord(const std::wstring& path);
 
 // The value of header `name` (matched without regard to case) in one raw header line
 // ("ETag: \"abc\"\r\n"), without surrounding blanks and the line end; nothing when the

@@ -3,14 +3,14 @@
 #include "download/file_io.h"
 #include "download/integrity.h"
 
-bool RunningDigest::Follow(const std::string& ansiPath) {
+bool RunningDigest::Follow(const std::wstring& path) {
   if (!m_Enabled) return true;
-  int64_t size = DownloadFiles::Size(ansiPath);
+  int64_t size = DownloadFiles::Size(path);
   if (size < 0) size = 0;  // not created yet: an empty file
   if (m_InStep && !m_Failed && m_Bytes == size) return true;
   Restart();
   if (size == 0) return true;
-  if (!DigestFile(ansiPath, m_Md5, &m_Bytes) || m_Bytes != size) m_Failed = true;
+  if (!DigestFile(path, m_Md5, &m_Bytes) || m_Bytes != size) m_Failed = true;
   return !m_Failed;
 }
 

@@ -24,7 +24,7 @@ class RunningDigest {
 
   // Brings the digest in step with the file as it is now; false when its bytes cannot
   // be read (the digest has then failed, and Finish gives an empty result).
-  bool Follow(const std::string& ansiPath);
+  bool Follow(const std::wstring& path);
   void Add(const void* data, size_t size);
   void Broken() { m_InStep = false; }
   // The file was deleted or emptied: the digest starts from no bytes.

@@ -19,7 +19,7 @@ bool HasRoom(const std::wstring& folder) {
 }  // namespace
 
 InstallFolderVerdict CheckInstallFolder(const std::wstring& folder) {
-  if (!InstallFolderFits(folder)) return InstallFolderVerdict::kInvalidPath;
+  if (!InstallFolderFits(folder) || FolderNamesDevice(folder)) return InstallFolderVerdict::kInvalidPath;
   std::vector<std::wstring> made;
   if (!CreateFolderTree(folder, &made)) return InstallFolderVerdict::kInvalidPath;
   InstallFolderVerdict verdict = InstallFolderVerdict::kUsable;

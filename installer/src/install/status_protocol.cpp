@@ -1,5 +1,7 @@
 #include "status_protocol.h"
 
+#include <charconv>
+#include <cmath>
 #include <cwchar>
 #include <cwctype>
 
@@ -34,10 +36,25 @@ std::wstring Trim(const std::wstring& text) {
 }
 
 double ReadDouble(const std::wstring& text) {
-  const wchar_t* start = text.c_str();
-  wchar_t* stop = nullptr;
-  const double value = std::wcstod(start, &stop);
-  return stop == start ? 0.0 : value;
+  // from_chars, not wcstod: the run time's conversions read the process locale, which the
+  // window's thread may set while the worker parses, and whose decimal point may be a comma.
+  size_t i = 0;
+  while (i < text.size() && std::iswspace(text[i])) ++i;
+  if (i + 1 < text.size() && text[i] == L'+' && text[i + 1] != L'-') ++i;
+  std::string ascii;
+  for (; i < text.size() && text[i] > 0 && text[i] < 0x80; ++i) ascii += static_cast<char>(text[i]);
+  const char* begin = ascii.data();
+  double value = 0.0;
+  const std::from_chars_result read = std::from_chars(begin, begin + ascii.size(), value);
+  if (read.ec == std::errc::result_out_of_range) {
+    // What wcstod gives: HUGE_VAL for too large a number, 0 for too small a one.
+    const std::string number(begin, read.ptr);
+    const size_t e = number.find_first_of("eE");
+    const bool tiny = e != std::string::npos && e + 1 < number.size() && number[e + 1] == '-';
+    const bool negative = !number.empty() && number[0] == '-';
+    return tiny ? 0.0 : (negative ? -HUGE_VAL : HUGE_VAL);
+  }
+  return read.ec == std::errc() ? value : 0.0;
 }
 
 int ReadInt(const std::wstring& text) {
@@ -65,6 +82,25 @@ double StartupStyleValue(const std::wstring& value) {
 
 namespace {
 const wchar_t* Flag(bool value) { return value ? L"true" : L"false"; }
+
+// The value in quotes, spelled so that CommandLineToArgvW gives it back unchanged: a run
+// of backslashes is doubled before a quote (the closing one too), so that a folder ending
+// in a backslash does not escape the quote and swallow the switches after it.
+std::wstring Quoted(const std::wstring& value) {
+  std::wstring out = L"\"";
+  size_t slashes = 0;
+  for (wchar_t c : value) {
+    if (c == L'\\') {
+      ++slashes;
+      continue;
+    }
+    out.append(c == L'"' ? 2 * slashes + 1 : slashes, L'\\');
+    slashes = 0;
+    out += c;
+  }
+  out.append(2 * slashes, L'\\');
+  return out + L"\"";
+}
 }  // namespace
 
 std::wstring BuildPackageCommandLine(const PackageCommand& c) {
@@ -78,10 +114,10 @@ std::wstring BuildPackageCommandLine(const PackageCommand& c) {
   line += Flag(c.desktopShortcut);
   line += L" -ssc=";
   line += Flag(c.quickLaunch);
-  if (!c.instLang.empty()) line += L" -inslang=\"" + c.instLang + L"\"";
+  if (!c.instLang.empty()) line += L" -inslang=" + Quoted(c.instLang);
   if (!c.instCmd.empty()) line += L" " + c.instCmd;
   if (!c.installDir.empty()) {
-    line += L" -instdir=\"" + c.installDir + L"\"";
+    line += L" -instdir=" + Quoted(c.installDir);
     line += L" /D=" + c.installDir;
   }
   return line;

@@ -122,7 +122,7 @@ TEST_F(CurlClientServer, StartResolvesResumesAndReplacesTheTarget) {
       record.etag = server.PackageEtag(name);
       record.lastModified = server.PackageLastModified(name);
       if (c.record == Case::kOtherPackage) record.etag = "\"another package\"";
-      ASSERT_TRUE(WriteResumeRecord(Utils::WideToAnsi(target) + ".part.resume", record));
+      ASSERT_TRUE(WriteResumeRecord(target + L".part.resume", record));
     }
 
     CurlClient client(Url(name, c.query), target, nullptr, nullptr);

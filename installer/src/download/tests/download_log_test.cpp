@@ -94,7 +94,7 @@ TEST(DownloadLog, MultiConnectionLines) {
       {L"CMTCurlDownloader::downloadThreadFun", L"CurlDownLoader Code=18\r\n"},
       {L"CMTCurlDownloader::downloadExe", L"curl_easy_cleanup\r\n"},
       {L"CMTCurlDownloader::waitForFinishThreadFun",
-       L"partPath::" + Utils::AnsiToWide(Utils::WideToAnsi(target)) + L"_1\r\n"},
+       L"partPath::" + target + L"_1\r\n"},
       {L"CMTCurlDownloader::waitForFinishThreadFun", L"finish recv\r\n"},
   };
   for (const Expected& e : expected) {

@@ -1,5 +1,6 @@
 #include "download_test_support.h"
 
+#include "base/system.h"
 #include "base/text.h"
 
 #include <curl/curl.h>
@@ -104,7 +105,7 @@ std::string Bytes(size_t size, uint32_t seed) {
 }
 
 std::string ReadFile(const std::wstring& path) {
-  FILE* fp = std::fopen(Utils::WideToAnsi(path).c_str(), "rb");
+  FILE* fp = Utils::OpenFile(path, "rb");
   if (!fp) return "<missing>";
   std::string bytes;
   char block[65536];
@@ -114,7 +115,7 @@ std::string ReadFile(const std::wstring& path) {
 }
 
 bool Exists(const std::wstring& path) {
-  FILE* fp = std::fopen(Utils::WideToAnsi(path).c_str(), "rb");
+  FILE* fp = Utils::OpenFile(path, "rb");
   if (fp) std::fclose(fp);
   return fp != nullptr;
 }

@@ -48,7 +48,7 @@ class HttpsDownload : public ::testing::Test {
   // Runs one download to its end, starting it again on DL_CODE_RETRY as the orchestrator
   // does; the events are in `recorder`.
   void Run(Kind kind, Cert cert, const std::wstring& target) {
-    DownloadFiles::Remove(Utils::WideToAnsi(target));  // nothing left by an earlier case
+    DownloadFiles::Remove(target);  // nothing left by an earlier case
     const std::wstring url = Utils::Utf8ToWide(httpsworld::RedirectUrl(httpsworld::HttpsBase(cert)));
     auto callback = recorder.Callback([this](const dltest::Event& e) {
       if (e.code == DL_CODE_RETRY) downloader->Start();
@@ -109,9 +109,9 @@ TEST_F(HttpsDownload, TrustedCertificateDownloadsTheWholePackage) {
       Run(kind, cert, target);
       const auto events = recorder.Events();
       EXPECT_EQ(events.back().code, DL_CODE_SUCCESS) << recorder.Sequence() << " value " << events.back().value;
-      EXPECT_EQ(FileMd5(Utils::WideToAnsi(target)), httpsworld::PackageMd5());
+      EXPECT_EQ(FileMd5(target), httpsworld::PackageMd5());
       downloader.reset();
-      DownloadFiles::Remove(Utils::WideToAnsi(target));
+      DownloadFiles::Remove(target);
     }
   }
 }

@@ -104,7 +104,9 @@ TEST(FileMd5, DigestsFilesOnDisk) {
   dir.write(L"empty.bin", "");
   dir.write(L"abc.bin", "abc");
   dir.write(L"big.bin", big);
-  dir.write(L"安装 包.bin", "abc");
+  // Names in several scripts: whatever the system's ANSI code page, some of them lie
+  // outside it, and every one must open.
+  for (const wchar_t* name : {L"安装 包.bin", L"한글 عربي.bin"}) dir.write(name, "abc");
   struct Case { std::wstring path; std::string expected; };
   const Case cases[] = {
       {L"", ""},
@@ -112,15 +114,12 @@ TEST(FileMd5, DigestsFilesOnDisk) {
       {dir.file(L"empty.bin"), "d41d8cd98f00b204e9800998ecf8427e"},
       {dir.file(L"abc.bin"), "900150983cd24fb0d6963f7d28e17f72"},
       {dir.file(L"big.bin"), "7a59bad62d5e68926ff97772e09bf530"},
-      // Paths reach the run time in the ANSI code page: a name that the code page cannot
-      // spell (a Chinese name under a Western code page) cannot be opened at all.
-      {dir.file(L"安装 包.bin"), Utils::AnsiToWide(Utils::WideToAnsi(L"安装 包")) == L"安装 包"
-                                   ? "900150983cd24fb0d6963f7d28e17f72"
-                                   : ""},
+      {dir.file(L"安装 包.bin"), "900150983cd24fb0d6963f7d28e17f72"},
+      {dir.file(L"한글 عربي.bin"), "900150983cd24fb0d6963f7d28e17f72"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(Utils::WideToUtf8(c.path));
-    EXPECT_EQ(FileMd5(c.path.empty() ? std::string() : Utils::WideToAnsi(c.path)), c.expected);
+    EXPECT_EQ(FileMd5(c.path), c.expected);
   }
 }
 
@@ -155,7 +154,7 @@ TEST(RunningDigest, FollowsThePartFileOnDisk) {
     RunningDigest digest;
     digest.Add(c.added.data(), c.added.size());
     if (c.broken) digest.Broken();
-    EXPECT_TRUE(digest.Follow(Utils::WideToAnsi(path)));
+    EXPECT_TRUE(digest.Follow(path));
     EXPECT_EQ(digest.Bytes(), int64_t(c.expect == std::string("disk") ? c.onDisk.size() : c.added.size()));
     // The next attempt appends.
     digest.Add(tail.data(), tail.size());
@@ -176,7 +175,7 @@ TEST(RunningDigest, GivesNothingWhenDisabledOrFinished) {
   // A finished digest is not in step with anything: the next attempt starts over.
   zvtest::TempDir dir(L"zv-running");
   dir.write(L"part.bin", "abc");
-  EXPECT_TRUE(digest.Follow(Utils::WideToAnsi(dir.file(L"part.bin"))));
+  EXPECT_TRUE(digest.Follow(dir.file(L"part.bin")));
   digest.Add("d", 1);
   EXPECT_EQ(digest.Finish(), Utils::Md5Hex("abcd", 4));
 }

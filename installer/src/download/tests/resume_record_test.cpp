@@ -18,12 +18,10 @@ ResumeRecord Sample() {
   return r;
 }
 
-std::string Ansi(const zvtest::TempDir& dir, const wchar_t* name) { return Utils::WideToAnsi(dir.file(name)); }
-
 TEST(ResumeRecord, WrittenRecordReadsBack) {
   zvtest::TempDir dir(L"zv-resume");
   const ResumeRecord written = Sample();
-  const std::string path = Ansi(dir, L"package.exe.part.resume");
+  const std::wstring path = dir.file(L"package.exe.part.resume");
   ASSERT_TRUE(WriteResumeRecord(path, written));
   const auto read = ReadResumeRecord(path);
   ASSERT_TRUE(read.has_value());
@@ -43,7 +41,7 @@ TEST(ResumeRecord, WrittenRecordReadsBack) {
   EXPECT_EQ(ReadResumeRecord(path)->Validator(), dateOnly.lastModified);
   EXPECT_TRUE(ReadResumeRecord(path)->Continues(dateOnly));
 
-  EXPECT_EQ(ResumeRecordPath("C:\\d\\__Package_VARAruzaz.exe.part"), "C:\\d\\__Package_VARAruzaz.exe.part.resume");
+  EXPECT_EQ(ResumeRecordPath(L"C:\\d\\__Package_VARAruzaz.exe.part"), L"C:\\d\\__Package_VARAruzaz.exe.part.resume");
 }
 
 TEST(ResumeRecord, ContinuesOnlyTheSameDownloadWithAValidator) {
@@ -85,7 +83,7 @@ TEST(ResumeRecord, ContinuesOnlyTheSameDownloadWithAValidator) {
 
 TEST(ResumeRecord, DamagedRecordsAreNotTrusted) {
   zvtest::TempDir dir(L"zv-resume");
-  const std::string path = Ansi(dir, L"r.resume");
+  const std::wstring path = dir.file(L"r.resume");
   ASSERT_TRUE(WriteResumeRecord(path, Sample()));
   const std::string good = dltest::ReadFile(dir.file(L"r.resume"));
   struct Case {
@@ -132,12 +130,12 @@ TEST(ResumeRecord, DamagedRecordsAreNotTrusted) {
     dir.write(L"r.resume", c.bytes);
     EXPECT_FALSE(ReadResumeRecord(path).has_value());
   }
-  EXPECT_FALSE(ReadResumeRecord(Ansi(dir, L"missing.resume")).has_value());
+  EXPECT_FALSE(ReadResumeRecord(dir.file(L"missing.resume")).has_value());
 
   // A value with a line break could not be read back as written: it is refused.
   ResumeRecord broken = Sample();
   broken.etag = "\"a\"\r\nurl http://elsewhere/";
-  EXPECT_FALSE(WriteResumeRecord(Ansi(dir, L"broken.resume"), broken));
+  EXPECT_FALSE(WriteResumeRecord(dir.file(L"broken.resume"), broken));
   EXPECT_FALSE(dltest::Exists(dir.file(L"broken.resume")));
 }
 

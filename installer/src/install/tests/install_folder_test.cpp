@@ -67,6 +67,8 @@ TEST(InstallFolder, RequestsAreAcceptedOrRefusedWithNothingLeftBehind) {
       // Two levels are made before the third cannot be: both go again.
       {"a level that cannot be made", dir.path() + L"\\新 一层\\二 层\\坏<名\\DIDUDOvevav", dir.path(),
        InstallFolderVerdict::kInvalidPath},
+      // Wine would make it; Windows opens the console device instead.
+      {"a device name as a level", dir.path() + L"\\con\\DIDUDOvevav", dir.path(), InstallFolderVerdict::kInvalidPath},
       {"a read-only drive", readonly + L"\\已有 文件夹\\DIDUDOvevav", readonly + L"\\",
        InstallFolderVerdict::kInvalidPath},
       {"an existing folder that cannot be written", readonly + L"\\已有 文件夹", readonly + L"\\",

@@ -1,16 +1,21 @@
 // The status protocol, the command lines and the folder rules, as functions of their
 // inputs.
 #include "app/settings.h"
+#include "install/install_folder.h"
 #include "install/installer.h"
 #include "install/locations.h"
 #include "install/registry.h"
 #include "install/uninstaller.h"
+#include "base/cmdline.h"
+#include "base/text.h"
 #include "event_recorder.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <clocale>
+#include <cmath>
 #include <cstdint>
 
 using zvtest::Event;
@@ -136,6 +141,39 @@ TEST(PackageCommandLine, SwitchesInTheirOrder) {
   Settings().m_InstCmd = savedInstCmd;
 }
 
+// The package reads its switches with CommandLineToArgvW: every folder must come back
+// from -instdir as it went in, and the switches after it must stay switches.
+TEST(PackageCommandLine, FolderSurvivesTheSplit) {
+  struct Case {
+    const char* name;
+    std::wstring dir;
+    std::wstring instdirSwitch;  // as written on the line
+  };
+  const std::vector<Case> cases = {
+      {"ordinary folder", L"D:\\安装 目录\\DIDUDOvevav", L"-instdir=\"D:\\安装 目录\\DIDUDOvevav\""},
+      {"trailing backslash", L"C:\\Some\\Folder\\", L"-instdir=\"C:\\Some\\Folder\\\\\""},
+      {"drive root", L"D:\\", L"-instdir=\"D:\\\\\""},
+      {"two trailing backslashes", L"C:\\a b\\\\", L"-instdir=\"C:\\a b\\\\\\\\\""},
+      {"backslashes inside stay single", L"\\\\server\\share\\x", L"-instdir=\"\\\\server\\share\\x\""},
+  };
+  const std::wstring savedInstCmd = Settings().m_InstCmd;
+  Settings().m_InstCmd = L"-x=1";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CInstaller installer(nullptr, L"\"C:\\t\\__Package_VARAruzaz.exe\"", c.dir, true, true, true);
+    installer.m_InstLang = L"zh-CN";
+    const std::wstring line = installer.BuildCommandLine();
+    EXPECT_NE(line.find(L" -x=1 " + c.instdirSwitch + L" /D=" + c.dir), std::wstring::npos) << Utils::WideToUtf8(line);
+    // What the package splits: the line up to its raw, unquoted last switch.
+    const std::vector<std::wstring> args = Utils::SplitCommandLine(line.substr(0, line.rfind(L" /D=")));
+    ASSERT_EQ(args.size(), 11u);
+    EXPECT_EQ(args[8], L"-inslang=zh-CN");
+    EXPECT_EQ(args[9], L"-x=1");
+    EXPECT_EQ(args[10], L"-instdir=" + c.dir);
+  }
+  Settings().m_InstCmd = savedInstCmd;
+}
+
 TEST(UninstallCommandLine, CopyQuotedFolderLast) {
   EXPECT_EQ(BuildUninstallCommandLine(L"C:\\Temp dir\\~KorvelTemp.92482B06FB471E17\\\\DIDUDOvevav_un_asa.exe",
                                       true, false, L"D:\\产品 A\\DIDUDOvevav"),
@@ -161,6 +199,41 @@ TEST(InstallFolders, CustomFolderRules) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(CustomInstallDirFor(c.text, c.isDefault, def), c.expected);
+  }
+}
+
+TEST(InstallFolders, DeviceNamesAreNoFolders) {
+  struct Case {
+    std::wstring folder;
+    bool device;
+  };
+  const Case cases[] = {
+      {L"C:\\con\\x", true},
+      {L"C:\\CON", true},
+      {L"D:\\a\\Nul.txt\\b", true},
+      {L"D:\\a\\aux.tar.gz", true},
+      {L"C:\\prn\\", true},
+      {L"C:\\Apps\\com1", true},
+      {L"C:\\Apps\\COM9\\x", true},
+      {L"C:\\Apps\\lpt5.log", true},
+      {L"C:\\con \\x", true},       // trailing blanks are stripped
+      {L"C:\\con...\\x", true},     // trailing dots too
+      {L"C:\\nul .txt\\x", true},   // blanks before the extension do not count
+      {L"C:\\con:stream\\x", true},
+      {L"C:/Program Files/aux", true},
+      {L"C:\\Apps\\com0", false},
+      {L"C:\\Apps\\com10", false},
+      {L"C:\\Apps\\lpt", false},
+      {L"C:\\console\\x", false},
+      {L"C:\\acon\\x", false},
+      {L"C:\\Program Files\\DIDUDOvevav", false},
+      {L"D:\\安装 目录\\nul安装", false},
+      {L"C:\\", false},
+      {L"C:", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(Utils::WideToUtf8(c.folder));
+    EXPECT_EQ(FolderNamesDevice(c.folder), c.device);
   }
 }
 
@@ -224,6 +297,38 @@ TEST(PreviousInstall, UninstallerAndSkipRules) {
 }  // namespace
 
 namespace {
+
+// Numbers follow the same rules in any process locale: the window's thread may set one
+// (a decimal comma, for instance) while the worker reads the package's lines.
+TEST(StatusProtocol, NumbersReadTheSameInAnyLocale) {
+  struct Case {
+    std::wstring text;
+    double value;
+  };
+  const Case cases[] = {
+      {L"0.5", 0.5}, {L"  0.25", 0.25}, {L"+0.75", 0.75}, {L"-1", -1.0}, {L"0.5x", 0.5}, {L"1e400", HUGE_VAL},
+      {L"-1e400", -HUGE_VAL}, {L"1e-400", 0.0}, {L"", 0.0}, {L"abc", 0.0}, {L"+-1", 0.0}, {L"0,5", 0.0},
+      {L"1\u00b2", 1.0},
+  };
+  const std::string saved = std::setlocale(LC_NUMERIC, nullptr);
+  // "French" is the run time's name on Windows; natively, whichever such locale exists.
+  std::vector<const char*> locales = {"C"};
+  for (const char* name : {"French", "fr_FR.UTF-8", "de_DE.UTF-8"})
+    if (std::setlocale(LC_NUMERIC, name)) locales.push_back(name);
+  std::setlocale(LC_NUMERIC, saved.c_str());
+#ifdef _WIN32
+  EXPECT_GT(locales.size(), 1u) << "no locale with a decimal comma to read numbers in";
+#endif
+  for (const char* locale : locales) {
+    SCOPED_TRACE(locale);
+    ASSERT_NE(std::setlocale(LC_NUMERIC, locale), nullptr);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(Utils::WideToUtf8(c.text));
+      EXPECT_EQ(StatusProtocol::ReadDouble(c.text), c.value);
+    }
+  }
+  std::setlocale(LC_NUMERIC, saved.c_str());
+}
 
 // Random output cut at random places: whatever arrives, the parsers send only their own
 // codes, at most one event a line, and never read outside the text.
