@@ -214,3 +214,10 @@ put("proxy_rules", "script-answer", proxy_case("http://p:80/", "http://[::1]:99/
                                                "https://secure.example:443 host:8080"))
 put("proxy_rules", "stored-manual", connection_settings(3, "127.0.0.1:8888", "<local>", ""))
 put("proxy_rules", "stored-script", connection_settings(5, "", "", "http://127.0.0.1:1/proxy.pac"))
+
+# --- the log's redaction: bytes that pick an address's parts and a command line's options;
+# the whole input is also free text ------------------------------------------------------
+put("redaction", "userinfo-slash", b"\x00\x02\x05" + b"\x10\x03\x22\x05" + b"\x04\x41\x42\x43\x44\x45" + b"\x01\x02\x01\x03"
+    + b"\x02\x01\x03\x00\x05\x41\x01\x3c\x02\x03\x04\x05")
+put("redaction", "address-text", "http://bob:pa/ss@host/x?access_token=abc&sig=1#id_token=2 -proxy=u:p@h:1 -proxypassword=x")
+put("redaction", "command-line", bytes(range(0, 256, 3)))

@@ -1,5 +1,7 @@
 #include "net/proxy.h"
 
+#include "net/address_mask.h"
+
 #include "base/log.h"
 
 #include <algorithm>
@@ -163,14 +165,7 @@ bool ParseProxySetting(const std::string& text, ProxySetting& setting) {
   return true;
 }
 
-std::wstring MaskProxySetting(const std::wstring& text) {
-  const size_t at = text.rfind(L'@');
-  if (at == std::wstring::npos) return text;
-  const size_t start = text.size() >= 7 && (text.compare(0, 7, L"http://") == 0 || text.compare(0, 7, L"HTTP://") == 0)
-                           ? 7
-                           : 0;
-  return text.substr(0, start) + L"***@" + text.substr(at + 1);
-}
+std::wstring MaskProxySetting(const std::wstring& text) { return MaskUserInfo(text); }
 
 bool ProxyTargetOf(const std::string& url, ProxyTarget& target) {
   const size_t sep = url.find("://");

@@ -30,7 +30,8 @@ struct ProxySetting {
 // name and password may be percent-encoded (%40 for "@", %3A for ":"). False, with the
 // setting unchanged, for anything else.
 bool ParseProxySetting(const std::string& text, ProxySetting& setting);
-// The setting's text with any user name and password replaced by "***", for printing.
+// The setting's text with any user name and password replaced by "***", for printing
+// (MaskUserInfo, net/address_mask.h).
 std::wstring MaskProxySetting(const std::wstring& text);
 
 struct ProxyDecision {

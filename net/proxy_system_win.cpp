@@ -1,4 +1,5 @@
 #include "net/proxy.h"
+#include "net/address_mask.h"
 
 #include "base/log.h"
 #include "base/text.h"
@@ -49,10 +50,10 @@ SystemSettings ReadSettings() {
   }
   settings.proxy = Take(config.lpszProxy);
   settings.bypass = Take(config.lpszProxyBypass);
-  // A proxy list should hold no credentials; should one be written there, it stays out
-  // of the log as well.
+  // A proxy list or a script's address should hold no credentials; should one be written
+  // there, it stays out of the log as well.
   ZV_LOG(L"system proxy settings: detect %d, script \"%ls\", proxy \"%ls\", bypass \"%hs\"\r\n",
-         settings.autoDetect ? 1 : 0, settings.scriptUrl.c_str(),
+         settings.autoDetect ? 1 : 0, MaskUserInfo(settings.scriptUrl).c_str(),
          MaskProxySetting(Utf8ToWide(settings.proxy)).c_str(), settings.bypass.c_str());
   return settings;
 }

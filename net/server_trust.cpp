@@ -17,6 +17,7 @@ struct TrustCheck {
   std::string reason;
   ProxyDecision proxy;  // the choice on the handle
   std::string reroute;  // a redirect's address that the choice does not fit
+  bool httpsOnly = false;  // the transfer started on HTTPS: it never leaves it
 };
 
 // Called once the connection for a request is up (its TLS handshake done) and before the
@@ -35,6 +36,13 @@ int CheckBeforeRequest(void* data, char*, char*, int, int) {
   // before anything is sent on this connection.
   if (!(ChooseProxy(address) == check->proxy)) {
     check->reroute = address;
+    return CURL_PREREQFUNC_ABORT;
+  }
+  if (scheme != "https" && check->httpsOnly) {
+    // libcurl refuses such a redirect itself (CURLOPT_REDIR_PROTOCOLS_STR); this holds
+    // for a request that the proxy reroute below starts as well.
+    check->refused = true;
+    check->reason = "a redirect from HTTPS to " + scheme + " is not followed";
     return CURL_PREREQFUNC_ABORT;
   }
   if (scheme != "https") return CURL_PREREQFUNC_OK;
@@ -124,6 +132,14 @@ CURLcode PerformTrusted(CURL* curl, std::string* refusal) {
   rc |= curl_easy_setopt(curl, CURLOPT_PREREQFUNCTION, &CheckBeforeRequest);
   rc |= curl_easy_setopt(curl, CURLOPT_PREREQDATA, &check);
   std::string address = EffectiveAddress(curl);
+  // A transfer that starts on HTTPS follows redirects to HTTPS alone: a plain HTTP hop
+  // would let anyone on the path choose the rest, the digest in the address included.
+  // libcurl ends such a redirect with CURLE_UNSUPPORTED_PROTOCOL before connecting.
+  // Other transfers follow HTTP and HTTPS, what the program speaks (a protocol that the
+  // library was built without may not be named here: the option would fail).
+  std::string scheme, host;
+  check.httpsOnly = AddressHost(address, scheme, host) && scheme == "https";
+  rc |= curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, check.httpsOnly ? "https" : "http,https");
   check.proxy = ApplyProxy(curl, address, rc);
   // Without the check in place nothing is sent.
   CURLcode result = rc == 0 ? curl_easy_perform(curl) : CURLE_FAILED_INIT;
@@ -136,6 +152,7 @@ CURLcode PerformTrusted(CURL* curl, std::string* refusal) {
       if (last != address && !(ChooseProxy(last) == check.proxy)) next = last;
     }
     if (next.empty()) break;
+    if (check.httpsOnly && !(AddressHost(next, scheme, host) && scheme == "https")) break;
     check.reroute.clear();
     address = next;
     ClearProxy(curl);

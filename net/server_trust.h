@@ -10,6 +10,9 @@
 // certificate. The check here asks the system's chain engine itself, so a bad
 // certificate is refused the same way everywhere.
 //
+// A transfer whose address is HTTPS follows redirects to HTTPS addresses alone: a
+// redirect to plain HTTP ends it with CURLE_UNSUPPORTED_PROTOCOL, nothing sent there.
+//
 // Revocation: best effort. A certificate that its issuer has revoked is refused; one
 // whose revocation list or responder cannot be reached is accepted, as browsers do, so
 // that a blocked or slow revocation server does not stop every installation.

@@ -34,6 +34,8 @@ packages=(
   util-linux mount
   # the proxy tests: a real HTTP proxy on loopback
   tinyproxy
+  # the download tests: a web server that compresses what it serves
+  nginx-light
   # fuzzing: clang with the libFuzzer runtime
   clang libclang-rt-14-dev
   # packing the skin, signing test packages, fetching sources

@@ -145,6 +145,9 @@ void ApplyQuery(const httplib::Request& req, Faults& f) {
   if (req.has_param("wrong_digest")) f.wrongDigest = req.get_param_value("wrong_digest") == "1";
   if (number("hops")) f.redirectHops = int(std::min<uint64_t>(v, 100));
   if (number("redirect_status")) f.redirectStatus = int(std::min<uint64_t>(v, 999));
+  if (number("range_shift")) f.rangeShift = v;
+  if (number("head_length")) f.headLength = v;
+  if (req.has_param("redirect_origin")) f.redirectOrigin = req.get_param_value("redirect_origin");
 }
 
 const char* kTermsPage =
@@ -234,7 +237,7 @@ void Server::State::HandleRedirect(const httplib::Request& req, httplib::Respons
   // Everything but the redirect's own parameters travels on to the package.
   std::string forwarded;
   for (const auto& param : req.params) {
-    if (param.first == "hops" || param.first == "redirect_status") continue;
+    if (param.first == "hops" || param.first == "redirect_status" || param.first == "redirect_origin") continue;
     if (f.redirectHops == 0 && param.first == "wrong_digest") continue;
     forwarded += (forwarded.empty() ? "" : "&") + Utils::PercentEncode(param.first) + "=" +
                  Utils::PercentEncode(param.second);
@@ -244,7 +247,8 @@ void Server::State::HandleRedirect(const httplib::Request& req, httplib::Respons
     location = Origin() + req.path + "?hops=" + std::to_string(f.redirectHops - 1) +
                (forwarded.empty() ? "" : "&" + forwarded);
   } else {
-    location = Origin() + "/pkg/" + (f.wrongDigest ? WrongDigest(md5) : md5) + "/" +
+    location = (f.redirectOrigin.empty() ? Origin() : f.redirectOrigin) + "/pkg/" +
+               (f.wrongDigest ? WrongDigest(md5) : md5) + "/" +
                Utils::PercentEncode(name) + (forwarded.empty() ? "" : "?" + forwarded);
   }
   res.status = 302;
@@ -316,6 +320,7 @@ void Server::State::HandlePackage(const httplib::Request& req, httplib::Response
     } else if (last == -1 || last >= size) {
       last = size - 1;
     }
+    if (first < size && last >= first) first -= int64_t(std::min<uint64_t>(f.rangeShift, uint64_t(first)));
     if (first >= size || last < first) {
       res.status = 416;
       res.set_header("Content-Range", "bytes */" + std::to_string(size));
@@ -327,6 +332,13 @@ void Server::State::HandlePackage(const httplib::Request& req, httplib::Response
     res.status = 206;
     res.set_header("Content-Range", "bytes " + std::to_string(first) + "-" +
                                         std::to_string(last) + "/" + std::to_string(size));
+  }
+  if (isHead && f.headLength != 0) {
+    // Written as a header of its own: the library's content length is a size_t, which
+    // holds no such size in a 32-bit build.
+    res.set_header("Content-Length", std::to_string(f.headLength));
+    res.set_header("Content-Type", "application/octet-stream");
+    return;
   }
   const Framing framing = res.status == 206 && f.rangeFraming ? *f.rangeFraming : f.framing;
   if (length == 0 && framing == Framing::ContentLength) {

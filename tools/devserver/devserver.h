@@ -38,10 +38,15 @@
 //   validators=V       "both" (default), "etag", "last_modified" or "none": the
 //                      validators sent (If-Range can only match one that is sent)
 //   ignore_if_range=1  serve a range whatever If-Range says (a server without it)
+//   range_shift=N      answer a range that starts N bytes before the one asked for (not
+//                      before byte 0), with the Content-Range of what it sends
+//   head_length=N      a HEAD request announces Content-Length N (a size no disk holds)
 // On a /redirect address:
 //   wrong_digest=1     the target carries a 32-digit digest that is not the file's
 //   hops=N             N extra redirects (through /redirect itself) before the package
 //   redirect_status=C  the redirect itself answers with status C
+//   redirect_origin=O  the redirect points at origin O ("http://127.0.0.1:PORT", say the
+//                      same server over plain HTTP) instead of this server's own
 // and every other parameter is passed on to the /pkg target, so a download address can
 // carry package faults through the redirect.
 //
@@ -94,10 +99,13 @@ struct Faults {
   int headDelayMs = 0;
   Validators validators = Validators::Both;
   bool ignoreIfRange = false;
+  uint64_t rangeShift = 0;  // a range answer starts this many bytes early
+  uint64_t headLength = 0;  // 0: HEAD announces the real size
   // Redirect faults, used when this package is the selected one.
   bool wrongDigest = false;
   int redirectHops = 0;
   int redirectStatus = 0;  // 0: 302
+  std::string redirectOrigin;  // empty: the server's own
 };
 
 // One request as the server saw it. `status` and `bytesSent` are final once `complete`

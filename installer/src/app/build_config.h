@@ -5,6 +5,10 @@
 
 namespace BuildConfig {
 
+// Both services are spoken to over HTTPS: the download address carries the package's
+// digest, and a plain HTTP hop would let anyone on the path choose it.
+constexpr const wchar_t* kServiceScheme = L"https://";
+
 // The download-redirect service. "${ROUTE}" is replaced for the running Windows version.
 constexpr const wchar_t* kDownloadHost = L"dl.zelvan.example";
 constexpr const wchar_t* kDownloadPath = L"/redirect/ver1/pdfeditor/${ROUTE}/1.0/installer/123456";

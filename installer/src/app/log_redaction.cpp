@@ -2,6 +2,7 @@
 
 #include "app/settings.h"
 #include "base/cmdline.h"
+#include "net/address_mask.h"
 #include "net/proxy.h"
 
 #include <cwctype>
@@ -29,29 +30,14 @@ std::wstring Quoted(const std::wstring& argument) {
 
 }  // namespace
 
-std::wstring MaskUserInfo(const std::wstring& value) {
-  // The authority starts after "scheme://" or, for "-proxy=user:password@host", at the
-  // start; it ends at the path, the query or the fragment.
-  const size_t scheme = value.find(L"://");
-  const size_t begin = scheme == std::wstring::npos ? 0 : scheme + 3;
-  const size_t end = value.find_first_of(L"/?#", begin);
-  const size_t at = value.rfind(L'@', end == std::wstring::npos ? std::wstring::npos : end - 1);
-  if (at == std::wstring::npos || at < begin || (end != std::wstring::npos && at > end)) return value;
-  return value.substr(0, begin) + kMask + value.substr(at);
-}
-
 std::wstring RedactSetting(const std::wstring& key, const std::wstring& value) {
   if (NameHoldsSecret(key)) return key + L"=" + (value.empty() ? L"" : kMask);
-  // The proxy setting's own masking: a password may hold "/", which ends an address's
-  // user info but not the setting's.
-  const std::wstring lower = Lower(key);
-  if (lower == L"proxy" || lower == L"-proxy") return key + L"=" + Utils::MaskProxySetting(value);
-  return key + L"=" + MaskUserInfo(value);
+  return key + L"=" + Utils::MaskUserInfo(value);
 }
 
 std::wstring RedactArgument(const std::wstring& argument) {
   const size_t eq = argument.find(L'=');
-  if (argument.empty() || argument[0] != L'-' || eq == std::wstring::npos) return MaskUserInfo(argument);
+  if (argument.empty() || argument[0] != L'-' || eq == std::wstring::npos) return Utils::MaskUserInfo(argument);
   return RedactSetting(argument.substr(0, eq), argument.substr(eq + 1));
 }
 

@@ -1,9 +1,11 @@
-// What the log file shows of the command line and the settings, without secrets: the
-// user info of an address ("-proxy=user:password@host:port",
-// "http://user:password@host/...") becomes "***", and so does the whole value of any
-// option or settings key whose name contains "password" in any case, and of the proxy's
-// user name ("ProxyUser").
+// What the log file shows of the command line and the settings, without secrets: every
+// value goes through Utils::MaskUserInfo (net/address_mask.h: the user info of an
+// address or of "-proxy=user:password@host:port", and secret query values, become
+// "***"), and the whole value of any option or settings key whose name contains
+// "password" in any case, and of the proxy's user name ("ProxyUser"), becomes "***".
 #pragma once
+
+#include "net/address_mask.h"
 
 #include <string>
 #include <utility>
@@ -11,8 +13,7 @@
 
 class InstallerSettings;
 
-// One value: its user info masked when it has one.
-std::wstring MaskUserInfo(const std::wstring& value);
+using Utils::MaskUserInfo;
 // One settings key and its value as the log shows them.
 std::wstring RedactSetting(const std::wstring& key, const std::wstring& value);
 // One argument of the command line ("-key=value" or a bare word).

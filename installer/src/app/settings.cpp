@@ -47,11 +47,11 @@ InstallerSettings::Sources InstallerSettings::Sources::System() {
 }
 
 std::wstring InstallerSettings::BuiltInDownloadUrl() {
-  return std::wstring(L"http://") + BuildConfig::kDownloadHost + BuildConfig::kDownloadPath;
+  return std::wstring(BuildConfig::kServiceScheme) + BuildConfig::kDownloadHost + BuildConfig::kDownloadPath;
 }
 
 std::wstring InstallerSettings::BuiltInAnalyticsUrl() {
-  return std::wstring(L"https://") + BuildConfig::kCollectionHost + BuildConfig::kCollectionPath;
+  return std::wstring(BuildConfig::kServiceScheme) + BuildConfig::kCollectionHost + BuildConfig::kCollectionPath;
 }
 
 InstallerSettings::InstallerSettings(const Sources& sources)

@@ -2,6 +2,7 @@
 
 #include "download/file_io.h"
 #include "download/integrity.h"
+#include "download/wire_checks.h"
 #include "report/report.h"
 #include "base/log.h"
 #include "net/server_trust.h"
@@ -134,6 +135,10 @@ int CurlClient::Start() {
   if (result == 0 && DownloadFiles::Size(partPath) <= 0 && !m_Resolved.Validator().empty())
     WriteResumeRecord(ResumeRecordPath(partPath), m_Resolved);
 
+  // A size the disk cannot hold fails the write after hours of transfer, or never (a
+  // server that announces petabytes): refused now, before the first byte.
+  if (result == 0 && !PackageFits(m_SavePath, static_cast<int64_t>(m_TotalLength), DownloadFiles::Size(partPath), 0))
+    result = kNoRoom;
   if (result == 0) {
     m_Curl = curl_easy_init();
     if (!m_Curl) result = kNoHandle;
@@ -152,7 +157,9 @@ int CurlClient::Start() {
   }
   if (result == 0) {
     headers = curl_slist_append(headers, "Connection: keep-alive");
-    headers = curl_slist_append(headers, "Accept-Encoding: gzip, deflate");
+    // The bytes are the package and its digest covers them as sent: nothing decodes a
+    // compressed body here, so a server must not be invited to send one.
+    headers = curl_slist_append(headers, "Accept-Encoding: identity");
     // A resume names the version its bytes came from: a server whose package changed
     // answers with the whole new body instead of the rest of another file.
     m_IfRange = DownloadFiles::Size(partPath) > 0 ? m_Resolved.Validator() : std::string();

@@ -35,6 +35,9 @@ class CurlClient {
   static constexpr int kSizeUnknown = -998;     // size unknown or below 1 MiB
   static constexpr int kNoHandle = -997;        // no transfer handle
   static constexpr int kPartFileFailed = -996;  // part file could not be opened
+  // The announced size cannot fit the free space of the target's folder: refused before
+  // a byte is written, and not tried again.
+  static constexpr int kNoRoom = -995;
   static constexpr double kMinimumSize = 1048576.0;
 
   // libcurl's receive buffer for the package transfers. Under Wine each receive call

@@ -33,7 +33,10 @@ class CCurlDownloader : public CDownloader {
   void SetTiming(const DownloadTiming& timing);
 
   // The budget rule: a partial-file result (18) costs 1, any other failure 2.
-  static int BudgetAfter(int budget, int result) { return budget - (result == CURLE_PARTIAL_FILE ? 1 : 2); }
+  static int BudgetAfter(int budget, int result) {
+    if (result == CurlClient::kNoRoom) return 0;  // the disk does not grow by waiting
+    return budget - (result == CURLE_PARTIAL_FILE ? 1 : 2);
+  }
 
   static void ProgressHandler(void* owner, double speed, double reserved, double percent);
 

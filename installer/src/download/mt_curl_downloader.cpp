@@ -4,7 +4,9 @@
 #include "download/curl_client.h"
 #include "download/file_io.h"
 #include "download/integrity.h"
+#include "download/wire_checks.h"
 #include "base/log.h"
+#include "net/address_mask.h"
 #include "net/server_trust.h"
 #include "base/text.h"
 
@@ -97,6 +99,17 @@ void CMTCurlDownloader::Start_Down(void* argument) {
   }
 
   const std::vector<int64_t> sizes = PlanParts(self->m_FileLength);
+  // Room for what is still to come and for the join, which copies range 1 onto range 0
+  // while both part files exist; refused before a byte is written.
+  int64_t held = 0;
+  for (size_t i = 0; i < sizes.size(); ++i) {
+    const int64_t existing = DownloadFiles::Size(ansiSavePath + "_" + std::to_string(i));
+    if (existing > 0 && existing <= sizes[i]) held += existing;
+  }
+  if (!PackageFits(self->m_SavePath, self->m_FileLength, held, sizes.size() > 1 ? sizes[1] : 0)) {
+    self->Send(DL_CODE_FAIL, CurlClient::kNoRoom, kEngineLibCurl);
+    return;
+  }
   int64_t offset = 0;
   for (size_t i = 0; i < sizes.size(); ++i) {
     auto part = std::make_unique<DownloadPartNode>();
@@ -113,6 +126,7 @@ void CMTCurlDownloader::Start_Down(void* argument) {
     part->startPos = offset + existing;
     offset += sizes[i];
     part->endPos = offset - 1;
+    part->fileLength = self->m_FileLength;
     part->curl = curl_easy_init();
     part->url = self->m_RealUrl;
     part->digest.Enable(i == 0 && IsDigestText(self->m_ExpectedMd5));
@@ -161,7 +175,8 @@ bool CMTCurlDownloader::getRealDownloadUrl(const std::string& url) {
   char* effective = nullptr;
   if (curl_easy_getinfo(curl, CURLINFO_EFFECTIVE_URL, &effective) == CURLE_OK && effective && *effective) {
     m_RealUrl = effective;
-    ZV_LOG(L"Download File real url %hs\r\n", m_RealUrl.c_str());
+    // libcurl keeps the user info of the address in the effective one.
+    ZV_LOG(L"Download File real url %hs\r\n", Utils::MaskUserInfo(m_RealUrl).c_str());
     m_ExpectedMd5 = Md5FromUrl(m_RealUrl);
   }
   curl_off_t length = -1;
@@ -204,7 +219,10 @@ int CMTCurlDownloader::downloadExe(CMTCurlDownloader* self, DownloadPartNode* pa
   char range[64];
   std::snprintf(range, sizeof range, "%" PRId64 "-%" PRId64, part->startPos, part->endPos);
   CURL* curl = part->curl;
+  // The range's bytes as they are on the server: nothing here decodes a compressed body.
+  curl_slist* headers = curl_slist_append(nullptr, "Accept-Encoding: identity");
   int rc = curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+  rc |= curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
   rc |= curl_easy_setopt(curl, CURLOPT_URL, part->url.c_str());
   rc |= curl_easy_setopt(curl, CURLOPT_TIMEOUT, 0L);
   rc |= curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
@@ -218,10 +236,10 @@ int CMTCurlDownloader::downloadExe(CMTCurlDownloader* self, DownloadPartNode* pa
   rc |= CurlClient::SetTransferBounds(curl, self->m_Timing.stall);
   rc |= curl_easy_setopt(curl, CURLOPT_RANGE, range);
   rc |= curl_easy_setopt(curl, CURLOPT_BUFFERSIZE, CurlClient::kReceiveBufferBytes);
-  if (rc != 0) return rc;
-
-  int result = Utils::PerformTrusted(curl);
+  int result = rc != 0 ? rc : Utils::PerformTrusted(curl);
   curl_easy_reset(curl);
+  curl_slist_free_all(headers);
+  if (rc != 0) return rc;
   if (part->startPos > part->endPos) {
     // Every byte of the range is written: how the transfer ended after that (a server
     // that ignores ranges goes on past the end and is cut off, 23) does not matter, and
@@ -274,6 +292,19 @@ size_t CMTCurlDownloader::PartWrite(char* data, size_t size, size_t count, void*
     long status = 0;
     curl_easy_getinfo(part->curl, CURLINFO_RESPONSE_CODE, &status);
     if (status == 200 && part->startPos != 0) return 0;
+    // A 206 of another range than the one asked for would put its bytes at the wrong
+    // place: refused like a server that ignores ranges.
+    if (status == 206) {
+      curl_header* header = nullptr;
+      const bool named = curl_easy_header(part->curl, "Content-Range", 0, CURLH_HEADER, -1, &header) == CURLHE_OK &&
+                         header && header->value;
+      if (!named || !ContentRangeIs(header->value, part->startPos, part->endPos, part->fileLength)) {
+        ZV_LOG(L"the server answered the range %lld-%lld with \"%hs\": refused\r\n",
+               static_cast<long long>(part->startPos), static_cast<long long>(part->endPos),
+               named ? header->value : "");
+        return 0;
+      }
+    }
   }
   const int64_t room = part->endPos - part->startPos + 1;
   const size_t take = static_cast<int64_t>(n) <= room ? n : static_cast<size_t>(room);

@@ -55,6 +55,7 @@ class CMTCurlDownloader : public CDownloader {
     int64_t firstPos = 0;  // absolute offset of the range's first byte
     int64_t startPos = 0;  // absolute offset of the next byte to fetch
     int64_t endPos = 0;    // absolute offset of the range's last byte
+    int64_t fileLength = 0;  // the whole file's size, as a 206 must name it
     CURL* curl = nullptr;
     std::string url;
     std::wstring partPath;

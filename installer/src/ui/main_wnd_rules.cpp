@@ -11,8 +11,15 @@ std::wstring ServicePageAddress(const std::wstring& downloadUrl, const std::wstr
   if (scheme != std::wstring::npos) {
     const size_t start = scheme + 3;
     const size_t end = downloadUrl.find_first_of(L"/?#", start);
-    const std::wstring named = downloadUrl.substr(start, end == std::wstring::npos ? std::wstring::npos : end - start);
-    if (!named.empty()) host = named;
+    std::wstring named = downloadUrl.substr(start, end == std::wstring::npos ? std::wstring::npos : end - start);
+    // The browser gets the host and port alone: a user info in the download address is
+    // the download's credential, not the page's. An "@" past the authority may end a
+    // password that holds "/", "?" or "#": then where the host is cannot be told, and
+    // the built-in host is used.
+    const size_t at = named.rfind(L'@');
+    if (at != std::wstring::npos) named.erase(0, at + 1);
+    const bool unsure = end != std::wstring::npos && downloadUrl.find(L'@', end) != std::wstring::npos;
+    if (!named.empty() && !unsure) host = named;
   }
   return L"http://" + host + L"/redirect/ver1/pdfeditor/" + page + L"/1.0/installer/123456";
 }

@@ -7,7 +7,8 @@
 
 // "http://<host>/redirect/ver1/pdfeditor/<page>/1.0/installer/123456" on the host (and
 // port) of the download address, so the pages come from the service the package does;
-// the built-in host when the address names none.
+// the built-in host when the address names none. Never the address's user info: the
+// built-in host too when an "@" past the authority leaves unsure where the host is.
 std::wstring ServicePageAddress(const std::wstring& downloadUrl, const std::wstring& page);
 
 // A folder given with its drive ("C:\...") or as a network path ("\\server\share..."):

@@ -23,8 +23,20 @@ TEST(RunLog, ArgumentsLoseTheirSecrets) {
       {L"-ProxyPassword=s3cret", L"-ProxyPassword=***"},
       {L"-PASSWORD=a=b", L"-PASSWORD=***"},
       {L"-password=", L"-password="},
-      {L"-downloadurl=http://u:p@127.0.0.1:80/redirect/x?user=a@b", L"-downloadurl=http://***@127.0.0.1:80/redirect/x?user=a@b"},
-      {L"-downloadurl=http://127.0.0.1/pkg?mail=a@b", L"-downloadurl=http://127.0.0.1/pkg?mail=a@b"},
+      // A password may hold "/", "?", "#" and "@": the user info runs to the last "@",
+      // so an "@" further on masks more than the user info, never less.
+      {L"-downloadurl=http://bob:pa/ss@host/x", L"-downloadurl=http://***@host/x"},
+      {L"-downloadurl=http://bob:p?a#s@s@host/x", L"-downloadurl=http://***@host/x"},
+      {L"-downloadurl=http://u:p@127.0.0.1:80/redirect/x?user=a@b", L"-downloadurl=http://***@b"},
+      {L"-downloadurl=http://127.0.0.1/pkg?mail=a@b", L"-downloadurl=http://***@b"},
+      {L"-downloadurl=HTTPS://u:p@h/x", L"-downloadurl=HTTPS://***@h/x"},
+      // Only a scheme the program speaks stays: anything else could be a user name.
+      {L"-proxy=pass://word@host:1", L"-proxy=***@host:1"},
+      // Query values of keys that name a secret, in any case and percent-encoded.
+      {L"-downloadurl=https://h/p?a=1&access_Token=t0k&sig=abc#frag", L"-downloadurl=https://h/p?a=1&access_Token=***&sig=***#frag"},
+      {L"-downloadurl=https://h/p?APIKEY=k;x=1&%70assword=pw&keep=no", L"-downloadurl=https://h/p?APIKEY=***&%70assword=***&keep=no"},
+      {L"-downloadurl=https://h/p#id_token=t0k", L"-downloadurl=https://h/p#id_token=***"},
+      {L"-downloadurl=https://h/p?token=&x=1", L"-downloadurl=https://h/p?token=&x=1"},
       {L"-instdir=C:\\Program Files\\x", L"-instdir=C:\\Program Files\\x"},
       {L"-silent", L"-silent"},
       {L"C:\\path\\installer.exe", L"C:\\path\\installer.exe"},

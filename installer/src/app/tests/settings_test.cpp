@@ -31,7 +31,9 @@ TEST(Settings, DefaultsWithoutASettingsFile) {
   EXPECT_EQ(s.m_InstCmd, L"");
   EXPECT_EQ(s.m_DownloadUrl, Resolved(kBuiltIn, L"7"));
   EXPECT_NE(s.m_DownloadUrl.find(L"/redirect/ver1/pdfeditor/download_silent/1.0/installer/123456"), std::wstring::npos);
-  EXPECT_EQ(s.m_DownloadUrl.rfind(L"http://", 0), 0u);
+  // Both built-in services are HTTPS: the download address carries the package's digest.
+  EXPECT_EQ(s.m_DownloadUrl.rfind(L"https://dl.zelvan.example/", 0), 0u);
+  EXPECT_EQ(s.m_AnalyticsUrl.rfind(L"https://collect.zelvan.example/", 0), 0u);
   EXPECT_EQ(s.m_DownloadType, 1);
   EXPECT_FALSE(s.m_IsCheckNet);
   EXPECT_TRUE(s.m_IsEnableAppSensors);

@@ -136,7 +136,7 @@ TEST_F(CurlClientServer, StartResolvesResumesAndReplacesTheTarget) {
         return it == gets[0].headers.end() ? std::string() : it->second;
       };
       EXPECT_EQ(header("Connection"), "keep-alive");
-      EXPECT_EQ(header("Accept-Encoding"), "gzip, deflate");
+      EXPECT_EQ(header("Accept-Encoding"), "identity");
       // A resume names the version its bytes are of; a fresh transfer has no condition.
       EXPECT_EQ(header("If-Range"), *c.range ? server.PackageEtag(name) : "");
       EXPECT_TRUE(ReadFile(target) == body);

@@ -103,4 +103,32 @@ TEST(DownloadLog, MultiConnectionLines) {
   }
 }
 
+TEST(DownloadLog, NoLineHoldsTheAddressesCredentials) {
+  // libcurl keeps the user info in the effective address that the downloaders log, and
+  // a token in the query stays there too.
+  devserver::Server server;
+  ASSERT_TRUE(server.Start());
+  server.AddPackage("log.exe", dltest::Bytes(2 << 20, 1));
+  const std::string base = server.BaseUrl();
+  const std::string path = "/pkg/" + server.PackageMd5("log.exe") + "/log.exe";
+  const std::string url = "http://bob:s3cret@" + base.substr(7) + path + "?access_token=t0ken-value";
+  zvtest::TempDir dir(L"zv-dllog");
+  for (bool ranged : {false, true}) {
+    SCOPED_TRACE(ranged ? "two connections" : "single connection");
+    const auto lines = ranged ? RunLogged<CMTCurlDownloader>(url, dir.file(L"p.exe"))
+                              : RunLogged<CCurlDownloader>(url, dir.file(L"p.exe"));
+    ASSERT_FALSE(lines.empty());
+    for (const auto& line : lines) {
+      EXPECT_EQ(line.find(L"s3cret"), std::wstring::npos) << Utils::WideToUtf8(line);
+      EXPECT_EQ(line.find(L"bob"), std::wstring::npos) << Utils::WideToUtf8(line);
+      EXPECT_EQ(line.find(L"t0ken-value"), std::wstring::npos) << Utils::WideToUtf8(line);
+    }
+    if (ranged) {
+      EXPECT_TRUE(Logged(lines, {L"CMTCurlDownloader::getRealDownloadUrl",
+                                 L"Download File real url http://***@" + Utils::Utf8ToWide(base.substr(7) + path) +
+                                     L"?access_token=***\r\n"}));
+    }
+  }
+}
+
 }  // namespace

@@ -1,7 +1,10 @@
-// A disk that fills up during the download: both curl downloaders on the small drive that
-// cmake/with-test-disks.sh lends (a 32 MiB tmpfs). The failure is reported, the target
-// never holds a partial file, the file already on the disk is untouched, and once the
-// downloader is gone the disk has all its room back.
+// A disk without room for the package: both curl downloaders on the small drive that
+// cmake/with-test-disks.sh lends (a 32 MiB tmpfs). A package the free space cannot hold
+// is refused before a byte is written; one that fits when the transfer starts but not
+// once something else took the room fails its writes, and resumes when room comes back.
+// The failure is reported, the target never holds a partial file, the file already on
+// the disk is untouched, and once the downloader is gone the disk has all its room back.
+#include "download/curl_client.h"
 #include "download/curl_downloader.h"
 #include "download/failure_report.h"
 #include "download/mt_curl_downloader.h"
@@ -51,11 +54,11 @@ TEST(FullDisk, DownloadFailsCleanly) {
     const wchar_t* freeText;  // the free space the failure report gives
   };
   const Case cases[] = {
-      // 3 MiB free for a 6 MiB package: the writes fail during the transfer.
-      {"one connection, full during the transfer", false, 29 * MiB, 6 * MiB, CURLE_WRITE_ERROR, L"0.00G"},
-      {"one range, full during the transfer", true, 29 * MiB, 6 * MiB, CURLE_WRITE_ERROR, L"0.00G"},
-      // 22 MiB free: both 10 MiB ranges arrive, joining them needs 10 MiB more.
-      {"two ranges, full while joining", true, 10 * MiB, 20 * MiB, -2, L"0.02G"},
+      // 3 MiB free for a 6 MiB package.
+      {"one connection", false, 29 * MiB, 6 * MiB, CurlClient::kNoRoom, L"0.00G"},
+      {"one range", true, 29 * MiB, 6 * MiB, CurlClient::kNoRoom, L"0.00G"},
+      // 22 MiB free: both 10 MiB ranges would arrive, joining them needs 10 MiB more.
+      {"two ranges, no room to join them", true, 10 * MiB, 20 * MiB, CurlClient::kNoRoom, L"0.02G"},
   };
   // The network probe asks a COM service.
   ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)));
@@ -93,10 +96,13 @@ TEST(FullDisk, DownloadFailsCleanly) {
       downloader = std::move(single);
     }
     downloader->Start();
-    ASSERT_TRUE(recorder.WaitForEnds(c.ranges ? 2 : 1, 120000)) << recorder.Sequence();
+    ASSERT_TRUE(recorder.WaitForEnds(1, 120000)) << recorder.Sequence();
     const dltest::Event last = recorder.Events().back();
+    // Refused at once, without a retry: waiting gives the disk no room.
+    EXPECT_EQ(recorder.Sequence(), "1001 1004");
     EXPECT_EQ(last.code, DL_CODE_FAIL) << recorder.Sequence();
     EXPECT_EQ(last.value, c.failure);
+    EXPECT_EQ(server.CountRequests("GET", "/pkg/"), 0u) << "a transfer started";
     EXPECT_FALSE(dltest::Exists(target)) << "a partial package became the target";
     // What the window reports for it: the room left on the disk, which can be written.
     const std::wstring expected =
@@ -130,8 +136,13 @@ TEST(FullDisk, RoomFreedBeforeTheNextAttemptResumesWithAGoodDigest) {
     const std::string body = Bytes(6 * MiB, 90 + index);
     server.AddPackage(name, body);
     server.SelectPackage(name);
+    // The first transfer pauses after 1 MiB, long enough for the disk to fill meanwhile.
+    devserver::Faults faults;
+    faults.stallAfterBytes = MiB;
+    faults.stallMs = 1500;
+    faults.faultyRequests = 1;
+    server.SetFaults(name, faults);
     const std::wstring neighbour = drive + L"\\existing file.bin";
-    WriteFile(neighbour, Bytes(29 * MiB, 95 + index));  // 3 MiB left for 6 MiB
     const std::wstring target = drive + L"\\package.exe";
 
     dltest::Recorder recorder;
@@ -144,20 +155,29 @@ TEST(FullDisk, RoomFreedBeforeTheNextAttemptResumesWithAGoodDigest) {
       if (ms != CMTCurlDownloader::kLaunchGapMs && !freed) freed = DeleteFileW(neighbour.c_str()) != 0;
       record(ms, cancel);
     };
+    // Once the transfer is under way, something else takes all but half a MiB.
+    bool filled = false;
+    auto callback = recorder.Callback([&](const dltest::Event& e) {
+      if (e.code != DL_CODE_PROGRESS || filled) return;
+      filled = true;
+      const uint64_t free = FreeBytes(drive);
+      if (free > MiB / 2) WriteFile(neighbour, Bytes(size_t(free - MiB / 2), 95 + index));
+    });
     std::unique_ptr<CDownloader> downloader;
     const std::wstring url = Utils::Utf8ToWide(server.RedirectUrl());
     if (ranges) {
-      auto mt = std::make_unique<CMTCurlDownloader>(recorder.Callback(), url, target);
+      auto mt = std::make_unique<CMTCurlDownloader>(callback, url, target);
       mt->SetTiming(t);
       downloader = std::move(mt);
     } else {
-      auto single = std::make_unique<CCurlDownloader>(recorder.Callback(), url, target);
+      auto single = std::make_unique<CCurlDownloader>(callback, url, target);
       single->SetTiming(t);
       downloader = std::move(single);
     }
     downloader->Start();
     ASSERT_TRUE(recorder.WaitForEnds(1, 120000)) << recorder.Sequence();
     downloader.reset();
+    EXPECT_TRUE(filled);
     EXPECT_TRUE(freed) << "no attempt failed for want of room";
     EXPECT_EQ(recorder.Sequence(), "1001 1002 1003");
     EXPECT_TRUE(ReadFile(target) == body);

@@ -47,9 +47,9 @@ class HttpsDownload : public ::testing::Test {
 
   // Runs one download to its end, starting it again on DL_CODE_RETRY as the orchestrator
   // does; the events are in `recorder`.
-  void Run(Kind kind, Cert cert, const std::wstring& target) {
+  void Run(Kind kind, Cert cert, const std::wstring& target, const std::string& query = "") {
     DownloadFiles::Remove(target);  // nothing left by an earlier case
-    const std::wstring url = Utils::Utf8ToWide(httpsworld::RedirectUrl(httpsworld::HttpsBase(cert)));
+    const std::wstring url = Utils::Utf8ToWide(httpsworld::RedirectUrl(httpsworld::HttpsBase(cert)) + query);
     auto callback = recorder.Callback([this](const dltest::Event& e) {
       if (e.code == DL_CODE_RETRY) downloader->Start();
     });
@@ -142,6 +142,29 @@ TEST_F(HttpsDownload, UntrustedExpiredAndWrongHostCertificatesFailWithNothingOnD
       downloader.reset();
     }
   }
+}
+
+TEST_F(HttpsDownload, ARedirectFromHttpsToPlainHttpIsNotFollowed) {
+  // The redirect points at the same server over plain HTTP, which would serve the
+  // package: only the refusal of the downgrade fails the download.
+  for (Kind kind : {Kind::Single, Kind::Multi}) {
+    SCOPED_TRACE(KindName(kind));
+    recorder.Clear();
+    const std::wstring target = dir.file(L"package.exe");
+    Run(kind, Cert::Good, target, "?redirect_origin=" + httpsworld::HttpBase(Cert::Good));
+    const auto events = recorder.Events();
+    EXPECT_EQ(events.back().code, DL_CODE_FAIL) << recorder.Sequence();
+    EXPECT_TRUE(recorder.Progress().empty()) << recorder.Sequence();
+    EXPECT_FALSE(dltest::Exists(target));
+    EXPECT_EQ(PartBytes(target), 0u);
+    downloader.reset();
+  }
+  // An HTTPS redirect to HTTPS is followed as before.
+  recorder.Clear();
+  const std::wstring target = dir.file(L"package.exe");
+  Run(Kind::Single, Cert::Good, target, "?redirect_origin=" + httpsworld::HttpsBase(Cert::Good));
+  EXPECT_EQ(recorder.Events().back().code, DL_CODE_SUCCESS) << recorder.Sequence();
+  EXPECT_EQ(FileMd5(Utils::WideToAnsi(target)), httpsworld::PackageMd5());
 }
 
 }  // namespace

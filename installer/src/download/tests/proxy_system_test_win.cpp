@@ -223,6 +223,21 @@ TEST_F(ProxySystemTest, UnreachableScriptFallsBackToTheManualProxy) {
   EXPECT_EQ(outcome.code, DL_CODE_SUCCESS);
 }
 
+// The script's address is logged with the rest of the settings, without its credentials.
+TEST_F(ProxySystemTest, ScriptAddressIsLoggedWithoutCredentials) {
+  const std::string open = Env("ZV_PROXY_OPEN");
+  UseSettings(ConnectionSettings::kDirect | ConnectionSettings::kProxy | ConnectionSettings::kScript, open,
+              "<-loopback>", "http://bob:s3cret@" + Env("ZV_PROXY_DEAD") + "/proxy.pac?access_token=t0ken");
+  zvtest::LogCapture log;
+  EXPECT_EQ(Utils::ChooseProxy(server.RedirectUrl()), (ProxyDecision{ProxyDecision::Kind::Proxy, open}));
+  EXPECT_TRUE(log.contains(L"script \"http://***@" + Utils::Utf8ToWide(Env("ZV_PROXY_DEAD")) +
+                           L"/proxy.pac?access_token=***\""));
+  for (const std::wstring& line : log.lines()) {
+    EXPECT_EQ(line.find(L"s3cret"), std::wstring::npos) << Utils::WideToUtf8(line);
+    EXPECT_EQ(line.find(L"t0ken"), std::wstring::npos) << Utils::WideToUtf8(line);
+  }
+}
+
 TEST_F(ProxySystemTest, DeadSystemProxyFailsAndTheReportNamesIt) {
   const std::string dead = Env("ZV_PROXY_DEAD");
   UseSettings(kManual, dead, "<-loopback>");

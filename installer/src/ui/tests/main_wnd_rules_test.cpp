@@ -18,6 +18,13 @@ TEST(MainWindowRules, ServicePagesLiveOnTheDownloadHost) {
        L"http://127.0.0.1:8080/redirect/ver1/pdfeditor/terms/1.0/installer/123456"},
       {L"https://dl.example.org/x?y=1", L"help", L"http://dl.example.org/redirect/ver1/pdfeditor/help/1.0/installer/123456"},
       {L"http://host.example", L"help", L"http://host.example/redirect/ver1/pdfeditor/help/1.0/installer/123456"},
+      // The download's credentials stay with the download, also when the password holds
+      // a "/" that ends the authority early.
+      {L"https://bob:s3cret@dl.example.org:8443/x", L"terms",
+       L"http://dl.example.org:8443/redirect/ver1/pdfeditor/terms/1.0/installer/123456"},
+      {L"https://bob@dl.example.org/x", L"help", L"http://dl.example.org/redirect/ver1/pdfeditor/help/1.0/installer/123456"},
+      {L"https://bob:s3/cret@dl.example.org/x", L"help",
+       L"http://dl.zelvan.example/redirect/ver1/pdfeditor/help/1.0/installer/123456"},
       // No host to take: the built-in one.
       {L"not an address", L"terms", L"http://dl.zelvan.example/redirect/ver1/pdfeditor/terms/1.0/installer/123456"},
       {L"http:///path", L"terms", L"http://dl.zelvan.example/redirect/ver1/pdfeditor/terms/1.0/installer/123456"},
