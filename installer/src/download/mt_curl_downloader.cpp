@@ -103,7 +103,7 @@ void CMTCurlDownloader::Start_Down(void* argument) {
   // while both part files exist; refused before a byte is written.
   int64_t held = 0;
   for (size_t i = 0; i < sizes.size(); ++i) {
-    const int64_t existing = DownloadFiles::Size(ansiSavePath + "_" + std::to_string(i));
+    const int64_t existing = DownloadFiles::Size(savePath + L"_" + std::to_wstring(i));
     if (existing > 0 && existing <= sizes[i]) held += existing;
   }
   if (!PackageFits(self->m_SavePath, self->m_FileLength, held, sizes.size() > 1 ? sizes[1] : 0)) {

@@ -51,7 +51,7 @@ TEST(GzipServer, PackagesArriveAsTheyAreOnTheServer) {
       if (recorder.Events().back().code != DL_CODE_RETRY) break;
     }
     EXPECT_EQ(recorder.Events().back().code, DL_CODE_SUCCESS) << recorder.Sequence();
-    EXPECT_EQ(FileMd5(Utils::WideToAnsi(target)), md5);
+    EXPECT_EQ(FileMd5(target), md5);
     downloader.reset();
   }
 }

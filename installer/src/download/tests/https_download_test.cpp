@@ -164,7 +164,7 @@ TEST_F(HttpsDownload, ARedirectFromHttpsToPlainHttpIsNotFollowed) {
   const std::wstring target = dir.file(L"package.exe");
   Run(Kind::Single, Cert::Good, target, "?redirect_origin=" + httpsworld::HttpsBase(Cert::Good));
   EXPECT_EQ(recorder.Events().back().code, DL_CODE_SUCCESS) << recorder.Sequence();
-  EXPECT_EQ(FileMd5(Utils::WideToAnsi(target)), httpsworld::PackageMd5());
+  EXPECT_EQ(FileMd5(target), httpsworld::PackageMd5());
 }
 
 }  // namespace
