@@ -159,7 +159,7 @@ TEST_F(PackageRunner, StatusLinesFromScripts) {
        "raw Encode=UTF8\\nMessage=" + utf8 + "\\n\nsleep 1000\nprint Message=" + utf8 + "\n",
        {{3009, 0.0, L"中文"}, {3009, 0.0, L"中文"}, {2003, 1.0, L""}}},
       {"a code page the system lacks keeps the current one",
-       "print Encode=UTF8\nprint Encode=99999\nprint Message=" + utf8 + "\n",
+       "print Encode=UTF8\nsleep 1000\nprint Encode=99999\nsleep 1000\nprint Message=" + utf8 + "\n",
        {{3009, 0.0, L"中文"}, {2003, 1.0, L""}}},
       {"CR LF output", "crlf\nprint Encode=UTF8\nprint InstPath=C:\\产品 A\nprint ExePath=C:\\产品 A\\ZelvanPDF.exe\nprint State=Success\n",
        {{3000, 0.0, L"C:\\产品 A"}, {3001, 0.0, L"C:\\产品 A\\ZelvanPDF.exe"}, {2003, 0.0, L""}}},
