@@ -89,12 +89,14 @@ scripted_package() {
   mkdir -p "$F_DIR_UNIX"
   printf '%s\n' "$@" >"$F_DIR_UNIX/package-script.txt"
 }
+# Without a terminal status the package's exit code decides: an access violation, and a
+# code that is no success (only 0, 3010 and 1641 are), are the package's failure.
 row_package_crash() {
   scripted_package "print Encode=UTF8" "print Progress=0.3" "crash"
   download_row install-fail 120
 }
 row_package_silent() {
-  scripted_package "exit 0"
+  scripted_package "exit 5"
   download_row install-fail 120
 }
 

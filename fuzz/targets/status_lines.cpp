@@ -1,7 +1,8 @@
 // The status output of a package and of an uninstaller as the runners read it: bytes
-// from a pipe in chunks cut anywhere, each chunk counted up to its first NUL and decoded
-// in the code page that the stream's own "Encode=" lines chose, then parsed by both
-// runners. The first input byte picks where the chunks are cut.
+// from a pipe in chunks cut anywhere, joined into whole lines, each line decoded in the
+// code page that the stream's own "Encode=" lines chose, then parsed by both runners.
+// Wherever the cuts fall, the lines are those of the whole stream read at once. The
+// first input byte picks where the chunks are cut.
 #include "fuzz_support.h"
 
 #include "base/log.h"
@@ -11,6 +12,8 @@
 
 #include <cstring>
 #include <set>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -45,17 +48,30 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   CInstaller installer(CheckEvent, L"\"package.exe\"", L"", true, true, true);
   CUninstaller uninstaller(CheckEvent, L"uninst.exe", L"folder");
+  StatusLineAssembler assembler;
+  std::vector<std::string> lines;
+  auto parse = [&](const std::string& line) {
+    lines.push_back(line);
+    FUZZ_CHECK(line.size() <= StatusLineAssembler::kMaxLineBytes);
+    FUZZ_CHECK(line.find('\n') == std::string::npos && line.find('\0') == std::string::npos);
+    const int a = installer.Parse(Utils::CodePageToWide(line, installer.m_CodePage));
+    const int b = uninstaller.Parse(Utils::CodePageToWide(line, uninstaller.m_CodePage));
+    FUZZ_CHECK(a == kParseNone || a == kParseSuccess || a == kParseFailure);
+    FUZZ_CHECK(b == kParseNone || b == kParseSuccess || b == kParseFailure);
+  };
   size_t at = 0;
   while (at < stream.size()) {
     cut = cut * 1103515245u + 12345u;
     const size_t n = std::min<size_t>(1 + (cut >> 16) % span, stream.size() - at);
-    std::string chunk = stream.substr(at, n);
+    for (const std::string& line : assembler.Feed(stream.data() + at, n)) parse(line);
     at += n;
-    chunk.resize(std::strlen(chunk.c_str()));
-    const int a = installer.Parse(Utils::CodePageToWide(chunk, installer.m_CodePage));
-    const int b = uninstaller.Parse(Utils::CodePageToWide(chunk, uninstaller.m_CodePage));
-    FUZZ_CHECK(a == kParseNone || a == kParseSuccess || a == kParseFailure);
-    FUZZ_CHECK(b == kParseNone || b == kParseSuccess || b == kParseFailure);
   }
+  std::string last;
+  if (assembler.Finish(last)) parse(last);
+
+  StatusLineAssembler whole;
+  std::vector<std::string> expected = whole.Feed(stream.data(), stream.size());
+  if (whole.Finish(last)) expected.push_back(last);
+  FUZZ_CHECK(lines == expected);
   return 0;
 }

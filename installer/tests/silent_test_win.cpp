@@ -325,6 +325,80 @@ TEST_F(Silent, InstallsWithFoldersOutsideTheCodePage) {
   EXPECT_NE(trailingRecord.find(plain), std::wstring::npos) << Utils::WideToUtf8(trailingRecord);
 }
 
+// How the package ends decides the code: without a terminal status its exit code does;
+// what it leaves running holds neither the run nor its code.
+TEST_F(Silent, EndsWithThePackagesOutcomeAndDoesNotWaitForWhatItLeavesRunning) {
+  struct Case {
+    const char* name;
+    const char* script;
+    DWORD exitCode;
+    const char* report;   // at the collector
+    const char* logged;   // in the log
+    bool lingers;         // a program of the package is left running
+  };
+  const Case cases[] = {
+      {"crash before any state", "print Encode=UTF8\nprint Progress=0.3\ncrash\n", 4, u8"安装失败原因",
+       u8"退出码 0xC0000005", false},
+      {"failing exit without status", "exit 5\n", 4, u8"安装失败原因", u8"退出码 5", false},
+      {"success exit without status, restart needed", "exit 3010\n", 0, u8"安装成功", "event 2003", false},
+      {"lingers a minute after success", "run\nsleep 60000\n", 0, u8"安装成功", "event 2003", true},
+      {"a program it started holds its output", "print Progress=0.5\nchild 60000\nexit 0\n", 0, u8"安装成功",
+       "event 2003", true},
+  };
+  const std::wstring base = m_Dir.path() + L"\\outcomes";
+  ASSERT_TRUE(CreateDirectoryW(base.c_str(), nullptr));
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SHDeleteKeyW(HKEY_CURRENT_USER, kRegistryKey);
+    const std::wstring folder = base + L"\\" + std::to_wstring(++n);
+    ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr));
+    WriteBytes(folder + L"\\package-script.txt", c.script);
+    const DWORD start = GetTickCount();
+    const RunResult run = Install(L"\"-instdir=" + folder + L"\"");
+    const DWORD elapsed = GetTickCount() - start;
+    const bool lingering = FindProcess(L"__Package_VARAruzaz.exe") != 0;
+    // Not ended by the installer: the test ends it.
+    while (DWORD left = FindProcess(L"__Package_VARAruzaz.exe")) {
+      HANDLE process = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, left);
+      if (!process) break;
+      TerminateProcess(process, 0);
+      WaitForSingleObject(process, 5000);
+      CloseHandle(process);
+    }
+    EXPECT_EQ(run.exitCode, c.exitCode) << Log();
+    EXPECT_FALSE(run.sawWindow);
+    EXPECT_EQ(lingering, c.lingers);
+    // The package's minute is far off: the run ended with its status, within seconds.
+    EXPECT_LT(elapsed, 40000u);
+    EXPECT_GE(Records(c.report), 1u);
+    EXPECT_EQ(Records(c.exitCode == 0 ? u8"安装失败原因" : u8"安装成功"), 0u);
+    if (c.exitCode != 0) {
+      EXPECT_EQ(RecordedInstallPath(), L"");
+    }
+    const std::string log = Log();
+    EXPECT_NE(log.find(c.logged), std::string::npos) << log;
+    EXPECT_NE(log.find(c.exitCode == 0 ? "(success)\r\n" : "(package failed)\r\n"), std::string::npos) << log;
+  }
+}
+
+// A package writing CR LF installs as one writing LF: the registry record, set.ini and
+// the product's start take its values without a CR.
+TEST_F(Silent, CrLfOutputInstallsAndStartsTheProduct) {
+  const std::wstring folder = m_Dir.path() + L"\\crlf target\\DIDUDOvevav";
+  ASSERT_TRUE(CreateDirectoryW((m_Dir.path() + L"\\crlf target").c_str(), nullptr));
+  ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr));
+  WriteBytes(folder + L"\\package-script.txt", "crlf\nrun\n");
+  const RunResult run = Install(L"\"-instdir=" + folder + L"\" -launch=true");
+  EXPECT_EQ(run.exitCode, 0u) << Log();
+  EXPECT_EQ(RecordedInstallPath(), folder);
+  EXPECT_TRUE(Exists(folder + L"\\set.ini"));
+  EXPECT_FALSE(Exists(folder + L"\r\\set.ini"));
+  DWORD product = 0;
+  for (int i = 0; i < 200 && !(product = FindProcess(L"ZelvanPDF.exe")); ++i) Sleep(50);
+  EXPECT_NE(product, 0u) << "the product did not start: " << Log();
+}
+
 // The uninstaller of the recorded installation fails: nothing is downloaded.
 TEST_F(Silent, EndsWithSevenWhenThePreviousInstallationCannotBeRemoved) {
   const std::wstring previous = m_Dir.path() + L"\\stuck install";

@@ -114,6 +114,7 @@ int Install() {
 int wmain() {
   // Log lines like the installer's, so that a trace of a whole installation can tell the
   // package's own time from the installer's.
+  if (Sample::LingerIfAsked()) return 0;
   ZV_LOG(L"package: started\r\n");
   const std::wstring raw = GetCommandLineW();
   if (!ParseCommandLine(raw, g_Options)) {

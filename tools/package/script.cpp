@@ -1,8 +1,10 @@
 #include "script.h"
 
 #include <windows.h>
+#include <shellapi.h>
 
 #include <cstdlib>
+#include <cwchar>
 #include <fstream>
 #include <sstream>
 
@@ -24,7 +26,56 @@ std::wstring Utf8ToWide(const std::string& text) {
   return out;
 }
 
-void WriteOut(const std::string& bytes) {
+namespace {
+bool g_CrLf = false;
+constexpr wchar_t kLingerSwitch[] = L"--linger=";
+
+std::wstring OwnPath() {
+  wchar_t path[32768];
+  const DWORD n = GetModuleFileNameW(nullptr, path, 32768);
+  return std::wstring(path, n < 32768 ? n : 0);
+}
+
+// A copy of this program that keeps the standard handles (the runner's pipe among
+// them) for ms milliseconds; its handles are closed here, the copy runs on.
+void StartLingeringChild(const std::string& ms) {
+  std::wstring line = L"\"" + OwnPath() + L"\" " + kLingerSwitch + std::wstring(ms.begin(), ms.end());
+  STARTUPINFOW startup{};
+  startup.cb = sizeof(startup);
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+  startup.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
+  startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+  PROCESS_INFORMATION info{};
+  if (!CreateProcessW(nullptr, &line[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &info)) return;
+  CloseHandle(info.hThread);
+  CloseHandle(info.hProcess);
+}
+}  // namespace
+
+static LONG WINAPI EndWithTheException(EXCEPTION_POINTERS*) { return EXCEPTION_EXECUTE_HANDLER; }
+
+bool LingerIfAsked() {
+  int count = 0;
+  LPWSTR* argv = CommandLineToArgvW(GetCommandLineW(), &count);
+  if (!argv) return false;
+  const std::wstring first = count > 1 ? argv[1] : L"";
+  LocalFree(argv);
+  if (first.compare(0, wcslen(kLingerSwitch), kLingerSwitch) != 0) return false;
+  Sleep(static_cast<DWORD>(_wtoi(first.c_str() + wcslen(kLingerSwitch))));
+  return true;
+}
+
+void WriteOut(const std::string& text) {
+  std::string bytes;
+  if (g_CrLf) {
+    for (size_t i = 0; i < text.size(); ++i) {
+      if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r')) bytes.push_back('\r');
+      bytes.push_back(text[i]);
+    }
+  } else {
+    bytes = text;
+  }
   DWORD written = 0;
   WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
 }
@@ -80,8 +131,17 @@ int RunScript(const std::wstring& scriptPath, int (*work)()) {
       code = work();
     } else if (command == "exit") {
       return std::atoi(rest.c_str());
+    } else if (command == "crlf") {
+      g_CrLf = true;
+    } else if (command == "child") {
+      StartLingeringChild(rest);
     } else if (command == "crash") {
-      // A real access violation, so the runner meets the end a faulty package has.
+      // A real access violation, so the runner meets the end a faulty package has. The
+      // system's last handler ends the process with the exception code; no crash
+      // dialog or debugger (which Wine starts whatever the error mode), as on an
+      // unattended machine.
+      SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX);
+      SetUnhandledExceptionFilter(&EndWithTheException);
       *static_cast<volatile int*>(nullptr) = 0;
     }
   }

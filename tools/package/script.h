@@ -10,6 +10,10 @@
 //   run              do the real work (install or uninstall) with its usual output
 //   exit <code>      end the process now with that exit code
 //   crash            end the process with an access violation
+//   crlf             from now on every LF written to standard output goes out as CR LF,
+//                    as a C runtime in text mode writes it ("run" included)
+//   child <ms>       start a copy of this program that inherits the standard handles
+//                    and only waits that long (a program the package leaves running)
 // Without a script the program does "run".
 #pragma once
 
@@ -23,6 +27,9 @@ void WriteOut(const std::string& bytes);
 void Line(const std::wstring& text);
 // Runs the script; "run" calls work. Returns the exit code.
 int RunScript(const std::wstring& scriptPath, int (*work)());
+
+// A copy started by "child": true after its wait, and the program then ends at once.
+bool LingerIfAsked();
 
 std::wstring ArgumentValue(const std::wstring& argument, const std::wstring& key);
 bool CreateFolders(const std::wstring& folder);

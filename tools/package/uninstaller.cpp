@@ -46,6 +46,7 @@ int Uninstall() {
 }  // namespace
 
 int wmain() {
+  if (Sample::LingerIfAsked()) return 0;
   const std::wstring raw = GetCommandLineW();
   if (!ParseCommandLine(raw)) {
     Sample::Line(L"Error=unexpected command line: " + raw);

@@ -8,7 +8,8 @@ enum InstallerExitCode : int {
   kExitBadCommandLine = 1,      // "-instdir=" is not a full path, or too long for the package
   kExitDownloadFailed = 2,      // the download failed after its retries (or the network check)
   kExitSignatureRefused = 3,    // the package's signature or publisher was refused
-  kExitPackageFailed = 4,       // the package could not run or reported a failure
+  kExitPackageFailed = 4,       // the package could not run, reported a failure, or ended without a
+                                // status and with an exit code other than 0, 3010 and 1641
   kExitDiskFull = 5,            // the folder's drive has less than 1 GiB free
   kExitNoRights = 6,            // the folder cannot be created or written
   kExitUninstallFailed = 7,     // the previous installation's uninstaller failed or is running

@@ -26,14 +26,20 @@ class ChildProcess {
   void Run(const std::wstring& commandLine, const std::wstring& workingFolder = std::wstring());
   void Close();
 
-  // One blocking read of the child's standard output; false once the pipe is broken
-  // (the child ended) or on any other failure.
+  // One read of the child's standard output; it blocks until the pipe holds a byte, so
+  // read no more than PendingOutput reports to be sure it returns. False once the pipe
+  // is broken (every writer gone) or on any other failure.
   bool ReadOutput(char* buffer, size_t capacity, size_t& bytesRead);
   // Bytes waiting in the output pipe right now (0 on failure); never blocks.
   size_t PendingOutput();
-  // True while the child runs (GetExitCodeProcess says STILL_ACTIVE).
+  // True while the child runs (its process handle is not signalled; an exit code that
+  // happens to equal STILL_ACTIVE does not keep it running).
   bool IsRunning();
-  void WaitForExit();
+  // Waits at most timeoutMs for the child's end; true when it has ended (or there is no
+  // child).
+  bool WaitForExit(unsigned long timeoutMs);
+  // The ended child's exit code; false while it runs or when the system cannot tell.
+  bool ExitCode(unsigned long& code);
 
   struct Pipe {
     void* write = nullptr;

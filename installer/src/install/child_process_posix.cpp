@@ -17,4 +17,5 @@ bool ChildProcess::ReadOutput(char*, size_t, size_t& bytesRead) {
 }
 size_t ChildProcess::PendingOutput() { return 0; }
 bool ChildProcess::IsRunning() { return false; }
-void ChildProcess::WaitForExit() {}
+bool ChildProcess::WaitForExit(unsigned long) { return true; }
+bool ChildProcess::ExitCode(unsigned long&) { return false; }

@@ -128,11 +128,16 @@ size_t ChildProcess::PendingOutput() {
 }
 
 bool ChildProcess::IsRunning() {
-  DWORD code = 0;
-  if (!m_ProcessInfo.process || !GetExitCodeProcess(m_ProcessInfo.process, &code)) return false;
-  return code == STILL_ACTIVE;
+  return m_ProcessInfo.process && WaitForSingleObject(m_ProcessInfo.process, 0) == WAIT_TIMEOUT;
 }
 
-void ChildProcess::WaitForExit() {
-  if (m_ProcessInfo.process) WaitForSingleObject(m_ProcessInfo.process, INFINITE);
+bool ChildProcess::WaitForExit(unsigned long timeoutMs) {
+  return !m_ProcessInfo.process || WaitForSingleObject(m_ProcessInfo.process, timeoutMs) != WAIT_TIMEOUT;
+}
+
+bool ChildProcess::ExitCode(unsigned long& code) {
+  DWORD value = 0;
+  if (!m_ProcessInfo.process || IsRunning() || !GetExitCodeProcess(m_ProcessInfo.process, &value)) return false;
+  code = value;
+  return true;
 }

@@ -17,6 +17,8 @@ CInstaller::CInstaller(DownloadCallback callback, const std::wstring& quotedPack
       m_DesktopShortcut(desktopShortcut),
       m_AdminAct(adminAct) {}
 
+// The worker ends on its own: its reading stops at the package's end or at a terminal
+// status, and its waits for the package are bounded.
 CInstaller::~CInstaller() {
   if (m_Thread) m_Thread->Join();
 }
@@ -59,7 +61,7 @@ int CInstaller::Parse(const std::wstring& chunk) {
         Send(INSTALL_SUCCESS, 0.0);
         result = kParseSuccess;
       } else if (state == L"Fail") {
-        Send(IST_CODE_FAIL, 0.0, L"安装包安装失败");
+        Send(IST_CODE_FAIL, kFailStateFail, L"安装包安装失败");
         result = kParseFailure;
       }
     } else if (StartsWith(line, L"InstallVersion=", n)) {
@@ -75,7 +77,7 @@ int CInstaller::Parse(const std::wstring& chunk) {
     } else if (StartsWith(line, L"UninstEp=", n)) {
       Send(IST_CODE_UNINSTEP, 0.0, TextValue(line, n));
     } else if (StartsWith(line, L"Error=", n)) {
-      Send(IST_CODE_FAIL, 1000.0, TextValue(line, n));
+      Send(IST_CODE_FAIL, kFailErrorLine, TextValue(line, n));
       result = kParseFailure;
     } else if (StartsWith(line, L"TopShowDetention=", n)) {
       Send(IST_CODE_TOPSHOWDETENTION, static_cast<double>(static_cast<unsigned>(ReadInt(line.substr(n)))));
@@ -86,7 +88,7 @@ int CInstaller::Parse(const std::wstring& chunk) {
     } else if (StartsWith(line, L"StartupStyle=", n)) {
       Send(IST_CODE_STARTUPSTYLE, StartupStyleValue(Trim(TextValue(line, n))));
     } else if (StartsWith(line, L"Encode=", n)) {
-      m_CodePage = CodePageFor(Trim(TextValue(line, n)));
+      m_CodePage = NextCodePage(m_CodePage, Trim(TextValue(line, n)));
     } else if (StartsWith(line, L"Message=", n)) {
       Send(IST_CODE_MESSAGE, 0.0, TextValue(line, n));
     }

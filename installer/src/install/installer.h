@@ -3,9 +3,14 @@
 // (IST_CODE_* and the package facts 3000-3009, see status_protocol.h).
 //
 // - Start() returns at once; the work runs on a worker thread "ABDEF", which sends
-//   every event. A run ends with exactly one INSTALL_SUCCESS or IST_CODE_FAIL, unless
-//   the chunk that ends it holds several terminal statuses (each sends its event).
-// - Start() and the destructor wait for the previous worker without a time limit.
+//   every event. A run ends with exactly one INSTALL_SUCCESS or IST_CODE_FAIL: the
+//   first terminal status ends the reading. A package that ends without one succeeded
+//   only when its exit code says so (IsSuccessExitCode); otherwise IST_CODE_FAIL
+//   kFailExitCode with ExitCodeFailureText.
+// - After a terminal status the package is waited for kPackageExitWaitMs at most, then
+//   let run on (not ended) and its handles closed; so the worker always ends.
+// - Start() and the destructor wait for the previous worker without a time limit; it
+//   ends as said above.
 // - The owner may change the public settings between runs, never during one.
 #pragma once
 
@@ -35,11 +40,12 @@ class CInstaller {
   std::wstring BuildCommandLine() const;
   // Sends the events of one chunk of output; kParseNone, kParseSuccess or kParseFailure.
   int Parse(const std::wstring& chunk);
-  // Stops reading the running package's output (if any) and waits until it has ended.
-  // Run by the worker, and by the handlers of this runner's terminal events, which run
-  // on it: a terminal status comes before the package's end, and its file cannot be
-  // deleted while it runs.
+  // Stops reading the running package's output (if any) and waits for its end, at most
+  // kPackageExitWaitMs, once per run. Run by the worker, and by the handlers of this
+  // runner's terminal events, which run on it: a terminal status comes before the
+  // package's end, and its file cannot be deleted while it runs.
   void WaitForPackageExit();
+  static constexpr unsigned long kPackageExitWaitMs = 3000;
   // The last run ended because the package's signature (or its publisher) was refused;
   // both that and a package that cannot be started end with IST_CODE_FAIL 2.0.
   bool SignatureRefused() const { return m_SignatureRefused; }
@@ -65,7 +71,10 @@ class CInstaller {
  private:
   void Send(int code, double value, const std::wstring& text = std::wstring());
   std::atomic<bool> m_SignatureRefused{false};
+  bool m_ExitAwaited = false;  // worker only
   void Work();
+  // The end of a run after the reading: parsed is ReadStatusLines' result.
+  void FinishRun(int parsed);
 };
 
 // The system's trust verification of a file's code signature (generic verification

@@ -3,6 +3,7 @@
 #include "install/child_process.h"
 #include "install/locations.h"
 #include "base/system.h"
+#include "install/output_reader.h"
 #include "base/text.h"
 #include "base/thread.h"
 
@@ -176,8 +177,6 @@ bool IsFolder(const std::wstring& path) {
   const DWORD attributes = GetFileAttributesW(path.c_str());
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
-constexpr size_t kChunkBytes = 1024;
-constexpr DWORD kReadPauseMs = 100;
 }  // namespace
 
 void CInstaller::Start() {
@@ -192,20 +191,24 @@ void CInstaller::Start() {
 }
 
 void CInstaller::WaitForPackageExit() {
-  if (!m_Process) return;
+  if (!m_Process || m_ExitAwaited) return;
+  m_ExitAwaited = true;
   // Nothing more is read: the package's further writes must fail rather than wait for
-  // room in a full pipe, or the package never ends and neither does this wait.
+  // room in a full pipe.
   if (m_Process->m_StdOut.read) {
     CloseHandle(m_Process->m_StdOut.read);
     m_Process->m_StdOut.read = nullptr;
   }
-  m_Process->WaitForExit();
+  // A package that runs on after its status (a launcher, or one that waits for the
+  // product it started) is let be: the installer no longer needs it.
+  m_Process->WaitForExit(kPackageExitWaitMs);
 }
 
 void CInstaller::Work() {
   // Every package starts out in the system code page; an "Encode=" of an earlier run
   // of this runner must not garble the next package's output.
   m_CodePage = 0;
+  m_ExitAwaited = false;
   m_SignatureRefused = false;
   Send(IST_CODE_START, 0.0);
   Send(IST_CODE_PROGRESS, 0.0);
@@ -249,37 +252,25 @@ void CInstaller::Work() {
   }
   CloseHeldFile(held);
 
-  char buffer[kChunkBytes + 1];
-  // Decodes and parses one chunk; the bytes count up to the first NUL.
-  auto parseChunk = [&](size_t n) {
-    buffer[n] = '\0';
-    const std::string bytes(buffer);
-    return Parse(Utils::CodePageToWide(bytes, m_CodePage));
-  };
+  FinishRun(ReadStatusLines(*m_Process, m_CodePage, [this](const std::wstring& line) { return Parse(line); }));
+}
 
-  bool ended = false;
-  bool terminal = false;
-  for (;;) {
-    size_t n = 0;
-    if (m_Process->ReadOutput(buffer, kChunkBytes, n) && parseChunk(n) != kParseNone) {
-      terminal = true;
-      break;
-    }
-    if (ended) {
-      // Whatever the package wrote just before it ended is still in the pipe, maybe
-      // more than one read holds: a final "State=Fail" must not be lost and turn into
-      // a success.
-      while (!terminal && m_Process->PendingOutput() > 0 && m_Process->ReadOutput(buffer, kChunkBytes, n))
-        terminal = parseChunk(n) != kParseNone;
-      break;
-    }
-    const bool running = m_Process->IsRunning();
-    Sleep(kReadPauseMs);
-    ended = !running;
+void CInstaller::FinishRun(int parsed) {
+  if (parsed != kParseNone) {
+    // The terminal event has been sent; its handler may have waited already.
+    WaitForPackageExit();
+    m_Process->Close();
+    m_Process.reset();
+    return;
   }
-
-  WaitForPackageExit();
+  // The package has ended without a terminal status: its exit code tells how.
+  unsigned long code = 0;
+  const bool known = m_Process->ExitCode(code);
   m_Process->Close();
   m_Process.reset();
-  if (!terminal) Send(INSTALL_SUCCESS, 1.0);
+  const uint32_t exitCode = known ? static_cast<uint32_t>(code) : 0xFFFFFFFFu;
+  if (known && StatusProtocol::IsSuccessExitCode(exitCode))
+    Send(INSTALL_SUCCESS, 1.0);
+  else
+    Send(IST_CODE_FAIL, kFailExitCode, StatusProtocol::ExitCodeFailureText(exitCode));
 }

@@ -1,9 +1,39 @@
 #include "status_protocol.h"
 
+#include "base/text.h"
+
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <cwchar>
 #include <cwctype>
+
+std::vector<std::string> StatusLineAssembler::Feed(const char* bytes, size_t count) {
+  std::vector<std::string> lines;
+  for (size_t i = 0; i < count; ++i) {
+    const char c = bytes[i];
+    if (c == '\n') {
+      lines.push_back(std::move(m_Tail));
+      m_Tail.clear();
+      m_Overlong = false;
+    } else if (c == '\0') {
+      // A stray NUL carries no text; what follows it still does.
+    } else if (m_Tail.size() < kMaxLineBytes) {
+      m_Tail.push_back(c);
+    } else {
+      m_Overlong = true;
+    }
+  }
+  return lines;
+}
+
+bool StatusLineAssembler::Finish(std::string& line) {
+  const bool any = !m_Tail.empty() || m_Overlong;
+  line = std::move(m_Tail);
+  m_Tail.clear();
+  m_Overlong = false;
+  return any;
+}
 
 namespace StatusProtocol {
 
@@ -22,10 +52,11 @@ std::vector<std::wstring> SplitLines(const std::wstring& chunk) {
 }
 
 std::wstring TextValue(const std::wstring& line, size_t keyLength) {
-  if (line.size() <= keyLength) return {};
-  std::wstring value = line.substr(keyLength);
-  if (value.size() > kStatusValueMax) return {};
-  return value;
+  size_t end = line.size();
+  // A C runtime in text mode ends lines with CR LF; no path, name or address needs a CR.
+  while (end > keyLength && line[end - 1] == L'\r') --end;
+  if (end <= keyLength || end - keyLength > kStatusValueMax) return {};
+  return line.substr(keyLength, end - keyLength);
 }
 
 std::wstring Trim(const std::wstring& text) {
@@ -70,6 +101,27 @@ unsigned CodePageFor(const std::wstring& value) {
   if (value == L"UTF8") return 65001;
   if (value == L"ACP") return 0;
   return static_cast<unsigned>(ReadInt(value));
+}
+
+bool CodePageDecodes(unsigned codePage) {
+  // Decoding a plain letter fails only where the code page itself is missing.
+  return codePage == 0 || !Utils::CodePageToWide("A", codePage).empty();
+}
+
+unsigned NextCodePage(unsigned current, const std::wstring& value) {
+  const unsigned next = CodePageFor(value);
+  return CodePageDecodes(next) ? next : current;
+}
+
+bool IsSuccessExitCode(uint32_t exitCode) { return exitCode == 0 || exitCode == 3010 || exitCode == 1641; }
+
+std::wstring ExitCodeFailureText(uint32_t exitCode) {
+  wchar_t code[16];
+  if (exitCode >= 0xC0000000u)
+    std::swprintf(code, 16, L"0x%08X", static_cast<unsigned>(exitCode));
+  else
+    std::swprintf(code, 16, L"%u", static_cast<unsigned>(exitCode));
+  return std::wstring(L"安装包安装失败，退出码 ") + code;
 }
 
 double StartupStyleValue(const std::wstring& value) {

@@ -2,13 +2,15 @@
 // uninstaller, and the command lines both are started with. Plain functions of their
 // inputs, shared by CInstaller and CUninstaller.
 //
-// A chunk of output is split into lines at LF (a CR before it stays in the line); each
-// line that begins with a known key ("Progress=", "State=", ...) sends an event. A
-// chunk is parsed on its own, so a line cut by a chunk boundary arrives as two parts.
+// The output is cut into whole lines at LF (StatusLineAssembler), whatever the reads
+// that carried it; each line is decoded on its own and each one that begins with a
+// known key ("Progress=", "State=", ...) sends an event. Text values lose their
+// trailing CRs, so a package writing CR LF reports the same values as one writing LF.
 #pragma once
 
 #include "download/downloader.h"
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -45,10 +47,37 @@ constexpr int kParseFailure = 1000;
 // Values longer than this are dropped (they arrive as an empty text).
 constexpr size_t kStatusValueMax = 771;
 
+// The values of IST_CODE_FAIL: the package's "State=Fail" (0), a package that could not
+// be started or whose signature was refused (2), a package that ended without a
+// terminal status and with an exit code that is no success (3, the text names the code),
+// the package's "Error=" (1000, its text).
+constexpr double kFailStateFail = 0.0;
+constexpr double kFailNotStarted = 2.0;
+constexpr double kFailExitCode = 3.0;
+constexpr double kFailErrorLine = 1000.0;
+
+// Cuts a stream of output bytes into lines at LF, whatever the reads that carry it: the
+// unfinished tail of one read is joined to the next. NUL bytes are dropped (the rest of
+// the read still counts). A line longer than kMaxLineBytes keeps its first
+// kMaxLineBytes bytes; the rest up to its LF is dropped.
+class StatusLineAssembler {
+ public:
+  static constexpr size_t kMaxLineBytes = 8192;
+  // The lines that the bytes complete, without their LF, in order.
+  std::vector<std::string> Feed(const char* bytes, size_t count);
+  // At the end of the output: the last line when it had no LF; false when none is left.
+  bool Finish(std::string& line);
+
+ private:
+  std::string m_Tail;
+  bool m_Overlong = false;
+};
+
 namespace StatusProtocol {
 
 std::vector<std::wstring> SplitLines(const std::wstring& chunk);
-// The text after the key: at most kStatusValueMax characters, otherwise empty.
+// The text after the key without its trailing CRs: at most kStatusValueMax characters,
+// otherwise empty.
 std::wstring TextValue(const std::wstring& line, size_t keyLength);
 std::wstring Trim(const std::wstring& text);
 // Formatted-input number rules: leading white space skipped, reading stops at the first
@@ -57,6 +86,18 @@ double ReadDouble(const std::wstring& text);
 int ReadInt(const std::wstring& text);
 // "UTF8" -> 65001, "ACP" -> 0, otherwise the decimal number (0 when none).
 unsigned CodePageFor(const std::wstring& trimmedValue);
+// The code page for an "Encode=" value: CodePageFor, unless the system cannot decode
+// with that code page, in which case the current one stays.
+unsigned NextCodePage(unsigned current, const std::wstring& trimmedValue);
+// Whether the system decodes text in the code page (0, the system code page, always).
+bool CodePageDecodes(unsigned codePage);
+// A package that ends without a terminal status succeeded only with one of these exit
+// codes: 0, or 3010 / 1641 (success, a restart is needed).
+bool IsSuccessExitCode(uint32_t exitCode);
+// The failure text of a package that ended with that exit code and no terminal status:
+// the package-failure message and the code, in hexadecimal for an exception code
+// (0xC0000000 and up), else in decimal.
+std::wstring ExitCodeFailureText(uint32_t exitCode);
 // "NonStartup" 0, "AutoStartup" 1, "UserStartup" 2, anything else 0.
 double StartupStyleValue(const std::wstring& trimmedValue);
 

@@ -5,11 +5,14 @@
 //   sends every event. Each object is started once.
 // - Every run sends at least one of UNIST_CODE_SUCCESS, UNIST_CODE_FAIL and
 //   UNIST_CODE_ERROR; the worker reads until the uninstaller has ended, so output
-//   after a terminal status still sends events.
+//   after a terminal status still sends events. The output is read as whole lines
+//   (ReadStatusLines), and a program the uninstaller started that keeps its output
+//   does not hold the reading after the uninstaller's end.
 // - The copy runs only when its signature and the publisher are accepted
 //   (VerifyCodeSignature, through a handle held until it has started); otherwise the run
 //   sends UNIST_CODE_FAIL with kUninstallerRefused.
-// - The destructor waits for the worker without a time limit.
+// - The destructor waits for the worker without a time limit: the worker ends with the
+//   uninstaller, as the installation that follows must not begin over a running one.
 #pragma once
 
 #include "download/downloader.h"

@@ -2,6 +2,7 @@
 
 #include "install/child_process.h"
 #include "install/installer.h"
+#include "install/output_reader.h"
 #include "install/locations.h"
 #include "base/system.h"
 #include "base/text.h"
@@ -10,7 +11,7 @@
 #include <exception>
 
 namespace {
-constexpr size_t kChunkBytes = 1024;
+constexpr unsigned long kUninstallerExitWaitMs = 3000;
 }
 
 void CUninstaller::Start() {
@@ -54,26 +55,15 @@ void CUninstaller::Work() {
   }
   CloseHeldFile(held);
 
-  char buffer[kChunkBytes + 1];
-  bool terminal = false;
-  auto readOne = [&]() {
-    size_t n = 0;
-    if (!m_Process->ReadOutput(buffer, kChunkBytes, n)) {
-      Utils::SleepMs(10);  // the pipe broke: the uninstaller is ending
-      return false;
-    }
-    buffer[n] = '\0';
-    if (Parse(Utils::CodePageToWide(std::string(buffer), m_CodePage)) != kParseNone) terminal = true;
-    return true;
-  };
-  while (m_Process->IsRunning()) readOne();
-  // Output written just before the end is still in the pipe; an "Error=" there must not
-  // be taken for a silent, successful end.
-  while (m_Process->PendingOutput() > 0 && readOne()) {
-  }
-
-  m_Process->WaitForExit();
+  // The install that follows must not begin over a running uninstall: the reading goes
+  // on to the uninstaller's end, output after a terminal status included.
+  StatusReadOptions options;
+  options.stopAtTerminal = false;
+  const int parsed =
+      ReadStatusLines(*m_Process, m_CodePage, [this](const std::wstring& line) { return Parse(line); }, options);
+  // The reading ended with the uninstaller: this wait returns at once.
+  m_Process->WaitForExit(kUninstallerExitWaitMs);
   m_Process->Close();
   m_Process.reset();
-  if (!terminal) Send(UNIST_CODE_SUCCESS, 1.0);
+  if (parsed == kParseNone) Send(UNIST_CODE_SUCCESS, 1.0);
 }

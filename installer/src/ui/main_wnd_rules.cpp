@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "app/build_config.h"
+#include "install/status_protocol.h"
 
 std::wstring ServicePageAddress(const std::wstring& downloadUrl, const std::wstring& page) {
   std::wstring host = BuildConfig::kDownloadHost;
@@ -41,4 +42,9 @@ unsigned DelayFromValue(double value) {
 int StartupStyleFromValue(double value) {
   if (std::isnan(value) || value <= static_cast<double>(INT_MIN) || value >= static_cast<double>(INT_MAX)) return 0;
   return static_cast<int>(value);
+}
+
+std::wstring InstallFailureText(double value, const std::wstring& text) {
+  if (value == kFailExitCode) return L"安装包安装失败";
+  return text.empty() ? L"安装失败" : text;
 }

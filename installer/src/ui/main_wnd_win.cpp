@@ -33,7 +33,6 @@ constexpr const wchar_t* kRunningText = L"安装程序检测到ZelvanPDF编辑�
 constexpr const wchar_t* kTipCaption = L"温馨提示";
 constexpr const wchar_t* kPoorNetworkText = L"当前网络环境较差，请在网络通畅时进行安装";
 constexpr const wchar_t* kInvalidPathText = L"无效路径";
-constexpr const wchar_t* kInstallFailedText = L"安装失败";
 constexpr const wchar_t* kFinishedBarImage = L"res\\mainWnd\\installPrg3.png";
 constexpr int kLowDiskTextId = 104;
 constexpr unsigned kLaunchPumpMs = 100;
@@ -402,7 +401,7 @@ LRESULT CMainWnd::OnInstallerEvent(const InstallerEvent& event) {
       break;
     case JobTurn::kInstallFailed:
     case JobTurn::kSignatureRefused:
-      ShowDialog(L"MessageBox2Wnd.xml", event.m_Text.empty() ? kInstallFailedText : event.m_Text.c_str(), kTipCaption);
+      ShowDialog(L"MessageBox2Wnd.xml", InstallFailureText(event.m_Value, event.m_Text).c_str(), kTipCaption);
       if (installPrg && installPrg->GetValue() >= 70) {
         if (progressLb) progressLb->SetText(ProgressText(kProgressFormat, 0));
         installPrg->SetValue(0);

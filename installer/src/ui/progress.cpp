@@ -1,5 +1,6 @@
 #include "ui/progress.h"
 
+#include <algorithm>
 #include <cmath>
 #include <climits>
 #include <cwchar>
@@ -31,16 +32,25 @@ int DownloadPercent(double value, double scale) {
   return Truncate(Rounded(Rounded(value * scale) * 100.0));
 }
 
+double ClampFraction(double value) {
+  if (!(value > 0.0)) return 0.0;  // NaN too
+  return value < 1.0 ? value : 1.0;
+}
+
 double NextInstallFraction(double fraction, double value) {
+  fraction = ClampFraction(fraction);
+  // What is not a finite number says nothing about the installation.
+  if (!std::isfinite(value)) return fraction;
   const double stepped = Rounded(fraction + 0.15);
   const double capped = stepped < 0.95 ? stepped : 0.95;
-  // A value that is not a number leaves the fraction as the steps make it.
-  return value > capped ? value : capped;
+  const double next = std::max(capped, ClampFraction(value));
+  // Past 0.95 the step's cap is below the fraction: the bar never goes back.
+  return std::max(next, fraction);
 }
 
 int InstallPercent(double fraction, double scale) {
   const double installShare = Rounded(1.0 - scale);
-  const double done = Rounded(Rounded(installShare * fraction) + scale);
+  const double done = Rounded(Rounded(installShare * ClampFraction(fraction)) + scale);
   return Truncate(Rounded(done * 100.0));
 }
 

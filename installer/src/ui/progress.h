@@ -12,10 +12,13 @@
 
 // truncate(value x scale x 100) for a download progress value (fraction done).
 int DownloadPercent(double value, double scale);
+// The value within 0-1: below 0 and NaN give 0, above 1 gives 1.
+double ClampFraction(double value);
 // The install fraction after one more install progress event: at least 0.15 more than
-// before until 0.95, or the reported value when that is larger.
+// before until 0.95, or the reported value (clamped to 0-1) when that is larger; never
+// less than before. A value that is not a finite number leaves the fraction as it is.
 double NextInstallFraction(double fraction, double value);
-// truncate(((1 - scale) x fraction + scale) x 100).
+// truncate(((1 - scale) x fraction + scale) x 100), the fraction clamped to 0-1.
 int InstallPercent(double fraction, double scale);
 
 // Downloads that have run longer than this get the patient variant of the text.

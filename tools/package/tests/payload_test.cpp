@@ -81,7 +81,7 @@ TEST_F(PackagePayload, BlockAfterTheSignatureIsNotExtracted) {
   char buffer[1024];
   size_t n = 0;
   while (child.ReadOutput(buffer, sizeof buffer, n)) output.append(buffer, n);
-  child.WaitForExit();
+  child.WaitForExit(30000);
   EXPECT_NE(output.find("State=Success"), std::string::npos) << output;
   EXPECT_FALSE(Utils::FileExists(m_InstallDir + L"\\evil.bin"));
   EXPECT_EQ(zvtest::ReadBytes(m_InstallDir + L"\\payload.bin"), m_Payload);

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <tlhelp32.h>
+
 using zvtest::Event;
 
 namespace {
@@ -145,11 +147,32 @@ TEST_F(PackageRunner, StatusLinesFromScripts) {
       {"nothing read after a terminal status",
        "print Error=disk full\nsleep 1000\nprint Message=late\nprint State=Success\n",
        {{2004, 1000.0, L"disk full"}}},
-      {"a line split across two writes arrives as fragments",
-       "raw Message=hel\nsleep 1000\nprint lo\n", {{3009, 0.0, L"hel"}, {2003, 1.0, L""}}},
-      {"encoding changes from the next chunk on",
+      {"a line split across two writes is whole",
+       "raw Message=hel\nsleep 1000\nprint lo\n", {{3009, 0.0, L"hello"}, {2003, 1.0, L""}}},
+      {"a failure split across three reads is not lost",
+       "raw Progress=0.2\\nSta\nsleep 1000\nraw te=Fa\nsleep 500\nprint il\nsleep 1000\nexit 0\n",
+       {{2002, 0.2, L""}, {2004, 0.0, L"安装包安装失败"}}},
+      {"a last line without LF is parsed", "raw State=Fail\nexit 0\n", {{2004, 0.0, L"安装包安装失败"}}},
+      {"a NUL drops nothing after it", "hex 4d6573736167653d6100620a53746174653d4661696c0a\n",
+       {{3009, 0.0, L"ab"}, {2004, 0.0, L"安装包安装失败"}}},
+      {"a character cut by a read", "print Encode=UTF8\nhex 4d6573736167653de4b8\nsleep 1000\nhex ade696870a\n",
+       {{3009, 0.0, L"中文"}, {2003, 1.0, L""}}},
+      {"encoding changes from the next line on",
        "raw Encode=UTF8\\nMessage=" + utf8 + "\\n\nsleep 1000\nprint Message=" + utf8 + "\n",
-       {{3009, 0.0, Utils::CodePageToWide(utf8, 0)}, {3009, 0.0, L"中文"}, {2003, 1.0, L""}}},
+       {{3009, 0.0, L"中文"}, {3009, 0.0, L"中文"}, {2003, 1.0, L""}}},
+      {"a code page the system lacks keeps the current one",
+       "print Encode=UTF8\nsleep 1000\nprint Encode=99999\nsleep 1000\nprint Message=" + utf8 + "\n",
+       {{3009, 0.0, L"中文"}, {2003, 1.0, L""}}},
+      {"CR LF output", "crlf\nprint Encode=UTF8\nprint InstPath=C:\\产品 A\nprint ExePath=C:\\产品 A\\ZelvanPDF.exe\nprint State=Success\n",
+       {{3000, 0.0, L"C:\\产品 A"}, {3001, 0.0, L"C:\\产品 A\\ZelvanPDF.exe"}, {2003, 0.0, L""}}},
+      {"the first terminal status ends the run", "print Error=disk full\\nState=Success\n",
+       {{2004, 1000.0, L"disk full"}}},
+      // Without a terminal status the exit code tells.
+      {"crash before any state", "print Progress=0.3\ncrash\n",
+       {{2002, 0.3, L""}, {2004, 3.0, L"安装包安装失败，退出码 0xC0000005"}}},
+      {"silent failing exit", "exit 5\n", {{2004, 3.0, L"安装包安装失败，退出码 5"}}},
+      {"silent success, restart needed", "exit 3010\n", {{2003, 1.0, L""}}},
+      {"silent success, restart started", "exit 1641\n", {{2003, 1.0, L""}}},
       {"a failure in output left behind at the end is not lost",
        "print Message=" + tail + "\\nState=Fail\n",
        {{3009, 0.0, L""}, {2004, 0.0, L"安装包安装失败"}}},
@@ -162,7 +185,7 @@ TEST_F(PackageRunner, StatusLinesFromScripts) {
 
 TEST_F(PackageRunner, ScriptBesideThePackage) {
   zvtest::WriteBytes(m_PackageDir + L"\\package-script.txt", "print Message=beside\nexit 3\n");
-  EXPECT_EQ(Run(m_Package), Started({{3009, 0.0, L"beside"}, {2003, 1.0, L""}}));
+  EXPECT_EQ(Run(m_Package), Started({{3009, 0.0, L"beside"}, {2004, 3.0, L"安装包安装失败，退出码 3"}}));
 }
 
 TEST_F(PackageRunner, EachRunStartsInTheSystemCodePage) {
@@ -198,6 +221,71 @@ TEST_F(PackageRunner, OutputAfterATerminalStatusDoesNotHoldThePackage) {
     if (!ended) TerminateProcess(installer.m_Process->m_ProcessInfo.process, 1);
   }
   EXPECT_EQ(recorder.Events(), Started({{2003, 0.0, L""}}));
+}
+
+// Ends the processes of the sample program still running under that file name.
+void EndProcessesOf(const std::wstring& exeName) {
+  HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+  PROCESSENTRY32W entry = {};
+  entry.dwSize = sizeof(entry);
+  for (BOOL more = Process32FirstW(snapshot, &entry); more; more = Process32NextW(snapshot, &entry)) {
+    if (lstrcmpiW(entry.szExeFile, exeName.c_str()) != 0) continue;
+    if (HANDLE process = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, entry.th32ProcessID)) {
+      TerminateProcess(process, 1);
+      WaitForSingleObject(process, 5000);
+      CloseHandle(process);
+    }
+  }
+  CloseHandle(snapshot);
+}
+
+size_t CountProcessesOf(const std::wstring& exeName) {
+  HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+  PROCESSENTRY32W entry = {};
+  entry.dwSize = sizeof(entry);
+  size_t count = 0;
+  for (BOOL more = Process32FirstW(snapshot, &entry); more; more = Process32NextW(snapshot, &entry))
+    count += lstrcmpiW(entry.szExeFile, exeName.c_str()) == 0;
+  CloseHandle(snapshot);
+  return count;
+}
+
+// A package that runs on after its status, and one that leaves a program holding its
+// output: the run ends within seconds either way, and what still runs is not ended.
+TEST_F(PackageRunner, TheRunEndsWhatEverThePackageLeavesRunning) {
+  struct Case {
+    const char* name;
+    const char* script;
+    std::vector<Event> events;
+  };
+  const Case cases[] = {
+      {"lingers a minute after success", "print State=Success\nsleep 60000\n", {{2003, 0.0, L""}}},
+      {"a program it started holds its output", "print Progress=0.5\nchild 60000\nexit 0\n",
+       {{2002, 0.5, L""}, {2003, 1.0, L""}}},
+      {"the same after a failure", "print State=Fail\nchild 60000\nsleep 60000\n",
+       {{2004, 0.0, L"安装包安装失败"}}},
+  };
+  const std::wstring exeName = L"__Package_VARAruzaz.exe";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::wstring scriptPath = m_PackageDir + L"\\lingering.txt";
+    zvtest::WriteBytes(scriptPath, c.script);
+    Settings().m_InstCmd = L"-script=\"" + scriptPath + L"\"";
+    zvtest::EventRecorder recorder;
+    {
+      CInstaller installer(recorder.Callback(), L"\"" + m_Package + L"\"", m_InstallDir, true, true, true);
+      const DWORD start = GetTickCount();
+      installer.Start();
+      const bool ended = WaitForSingleObject(installer.m_Thread->m_Handle, 20000) == WAIT_OBJECT_0;
+      EXPECT_TRUE(ended) << "the run waits for what the package left running";
+      if (ended) {
+        EXPECT_LT(GetTickCount() - start, 12000u);
+        EXPECT_GE(CountProcessesOf(exeName), 1u) << "what the package left running was ended";
+      }
+      EndProcessesOf(exeName);
+    }
+    EXPECT_EQ(recorder.Events(), Started(c.events));
+  }
 }
 
 TEST_F(PackageRunner, OutputOnStandardErrorDoesNotHoldThePackage) {
@@ -361,6 +449,9 @@ TEST_F(UninstallRunner, StatusLinesFromScripts) {
       {"UTF-8 after the switch", "print Encode=UTF8\nsleep 1000\nprint Error=程序正在运行\n",
        {{5002, 0.0, L""}, {5005, 0.0, L"程序正在运行"}}},
       {"fail", "print State=Fail\n", {{5002, 0.0, L""}, {5005, 0.0, L"安装包卸载失败"}}},
+      {"an error split across reads, in CR LF", "crlf\nprint Encode=UTF8\nraw Err\nsleep 1000\nprint or=程序正在运行\n",
+       {{5002, 0.0, L""}, {5005, 0.0, L"程序正在运行"}}},
+      {"a last line without LF", "raw State=Fail\n", {{5002, 0.0, L""}, {5005, 0.0, L"安装包卸载失败"}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -380,6 +471,20 @@ TEST_F(UninstallRunner, OnlyThePublishersUninstallerRuns) {
     EXPECT_EQ(Run(copy), (std::vector<Event>{{5002, 0.0, L""}, {5004, kUninstallerRefused, L"卸载程序未通过签名验证"}}));
     EXPECT_TRUE(Utils::FileExists(m_Folder + L"\\ZelvanPDF.exe")) << "the uninstaller ran";
   }
+}
+
+// A program the uninstaller started holds its output: the run ends with the uninstaller.
+TEST_F(UninstallRunner, EndsWithTheUninstallerNotWithWhatItStarted) {
+  zvtest::WriteBytes(m_Folder + L"\\uninstall-script.txt", "print Progress=0.5\nchild 60000\nexit 0\n");
+  zvtest::EventRecorder recorder;
+  {
+    CUninstaller uninstaller(recorder.Callback(), m_Copy, m_Folder);
+    uninstaller.Start();
+    const bool ended = WaitForSingleObject(uninstaller.m_Thread->m_Handle, 20000) == WAIT_OBJECT_0;
+    EXPECT_TRUE(ended) << "the last read waits for the program the uninstaller started";
+    EndProcessesOf(L"DIDUDOvevav_un_asa.exe");
+  }
+  EXPECT_EQ(recorder.Events(), (std::vector<Event>{{5002, 0.0, L""}, {5002, 0.5, L""}, {5003, 1.0, L""}}));
 }
 
 TEST_F(UninstallRunner, MissingCopy) {

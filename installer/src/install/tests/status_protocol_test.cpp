@@ -38,7 +38,7 @@ TEST(PackageStatus, EveryKeyGivesItsEvent) {
       {"state trimmed", L"State= Success \r\n", {{2003, 0.0, L""}}, 1},
       {"state is case-sensitive", L"State=success\nState=FAIL\n", {}, 0},
       {"state fail", L"State=Fail", {{2004, 0.0, L"安装包安装失败"}}, 1000},
-      {"error keeps its text and CR", L"Error=磁盘已满\r\n", {{2004, 1000.0, L"磁盘已满\r"}}, 1000},
+      {"error keeps its text", L"Error=磁盘已满\n", {{2004, 1000.0, L"磁盘已满"}}, 1000},
       {"last terminal status wins, all are sent", L"State=Fail\nState=Success\n",
        {{2004, 0.0, L"安装包安装失败"}, {2003, 0.0, L""}}, 1},
       {"key names are case-sensitive and anchored", L"progress=0.5\n Progress=0.5\nXInstPath=a\n", {}, 0},
@@ -67,6 +67,112 @@ TEST(PackageStatus, EveryKeyGivesItsEvent) {
   }
 }
 
+// A package whose C runtime writes in text mode ends every line with CR LF.
+TEST(PackageStatus, CrLfLinesGiveTheSameValues) {
+  const std::wstring folder = L"C:\\Program Files\\DIDUDOvevav";
+  const std::wstring maxText(771, L'y');
+  const std::vector<ParseCase> cases = {
+      {"paths and addresses",
+       L"InstPath=" + folder + L"\r\nExePath=" + folder + L"\\ZelvanPDF.exe\r\nUninstEp=" + folder +
+           L"\\uninst.ep\r\nStartUrl=https://h/p\r\nUninstExe=u.exe\r\n",
+       {{3000, 0.0, folder}, {3001, 0.0, folder + L"\\ZelvanPDF.exe"}, {3003, 0.0, folder + L"\\uninst.ep"},
+        {3004, 0.0, L"https://h/p"}, {3002, 0.0, L"u.exe"}},
+       0},
+      {"numbers and styles", L"Progress=0.5\r\nTopShowDetention=3000\r\nStartupStyle=AutoStartup\r\n",
+       {{2002, 0.5, L""}, {3007, 3000.0, L""}, {3005, 1.0, L""}}, 0},
+      {"message and error", L"Message=你好\r\nError=磁盘已满\r\r\n", {{3009, 0.0, L"你好"}, {2004, 1000.0, L"磁盘已满"}}, 1000},
+      {"the CR does not count against the length", L"Message=" + maxText + L"\r\n", {{3009, 0.0, maxText}}, 0},
+      {"a value of CRs only is empty", L"Message=\r\r\n", {{3009, 0.0, L""}}, 0},
+      {"a CR inside a value stays", L"Message=a\rb\r\n", {{3009, 0.0, L"a\rb"}}, 0},
+      {"state", L"State=Success\r\n", {{2003, 0.0, L""}}, 1},
+  };
+  for (const ParseCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    zvtest::EventRecorder recorder;
+    CInstaller installer(recorder.Callback(), L"\"p.exe\"", L"", true, true, true);
+    EXPECT_EQ(installer.Parse(c.chunk), c.result);
+    EXPECT_EQ(recorder.Events(), c.events);
+  }
+  zvtest::EventRecorder recorder;
+  CUninstaller uninstaller(recorder.Callback(), L"u.exe", L"D:\\p");
+  EXPECT_EQ(uninstaller.Parse(L"Error=程序正在运行\r\nState=Success\r\n"), 1);
+  EXPECT_EQ(recorder.Events(), (std::vector<Event>{{5005, 0.0, L"程序正在运行"}, {5003, 0.0, L""}}));
+}
+
+// Reads cut the output anywhere; the lines are what the package wrote.
+TEST(StatusLines, AssembledAcrossReads) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> reads;
+    std::vector<std::string> lines;  // the lines as they complete
+    const char* last;                // the unterminated last line, or null
+  };
+  const std::string utf8 = "\xe4\xb8\xad\xe6\x96\x87";  // 中文, cut inside a character below
+  const std::vector<Case> cases = {
+      {"whole lines", {"State=Fail\nProgress=1\n"}, {"State=Fail", "Progress=1"}, nullptr},
+      {"a line cut in two", {"Sta", "te=Fail\n"}, {"State=Fail"}, nullptr},
+      {"cut in three, at the LF", {"Message=a", "b", "\n"}, {"Message=ab"}, nullptr},
+      {"a character cut by a read", {"Message=" + utf8.substr(0, 4), utf8.substr(4) + "\n"}, {"Message=" + utf8},
+       nullptr},
+      {"CR LF cut between CR and LF", {"InstPath=C:\\a\r", "\n"}, {"InstPath=C:\\a\r"}, nullptr},
+      {"a last line without LF", {"Progress=0.5\nState=Fa", "il"}, {"Progress=0.5"}, "State=Fail"},
+      {"NUL bytes drop nothing after them", {std::string("Message=a\0b\nState=Fail\n", 23)},
+       {"Message=ab", "State=Fail"}, nullptr},
+      {"empty lines", {"\n\n"}, {"", ""}, nullptr},
+      {"nothing", {}, {}, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    StatusLineAssembler assembler;
+    std::vector<std::string> lines;
+    for (const std::string& read : c.reads)
+      for (std::string& line : assembler.Feed(read.data(), read.size())) lines.push_back(line);
+    EXPECT_EQ(lines, c.lines);
+    std::string last;
+    EXPECT_EQ(assembler.Finish(last), c.last != nullptr);
+    if (c.last) {
+      EXPECT_EQ(last, c.last);
+    }
+    EXPECT_FALSE(assembler.Finish(last)) << "the last line is handed out once";
+  }
+
+  // A line without end is kept to its first kMaxLineBytes bytes, and the next line is whole.
+  StatusLineAssembler assembler;
+  const std::string flood(3 * StatusLineAssembler::kMaxLineBytes, 'm');
+  EXPECT_TRUE(assembler.Feed(("Message=" + flood).data(), flood.size() + 8).empty());
+  const std::vector<std::string> lines = assembler.Feed("tail\nState=Fail\n", 16);
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0].size(), StatusLineAssembler::kMaxLineBytes);
+  EXPECT_EQ(lines[1], "State=Fail");
+}
+
+TEST(PackageExit, OnlySuccessCodesAreASuccess) {
+  struct Case {
+    uint32_t code;
+    bool success;
+    const wchar_t* text;
+  };
+  const Case cases[] = {
+      {0, true, nullptr},
+      {3010, true, nullptr},  // success, restart needed
+      {1641, true, nullptr},  // success, restart started
+      {1, false, L"安装包安装失败，退出码 1"},
+      {5, false, L"安装包安装失败，退出码 5"},
+      {3011, false, L"安装包安装失败，退出码 3011"},
+      {0xBFFFFFFFu, false, L"安装包安装失败，退出码 3221225471"},
+      {0xC0000005u, false, L"安装包安装失败，退出码 0xC0000005"},  // access violation
+      {0xC0000409u, false, L"安装包安装失败，退出码 0xC0000409"},
+      {0xFFFFFFFFu, false, L"安装包安装失败，退出码 0xFFFFFFFF"},  // -1, also "the code is not known"
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.code);
+    EXPECT_EQ(StatusProtocol::IsSuccessExitCode(c.code), c.success);
+    if (c.text) {
+      EXPECT_EQ(StatusProtocol::ExitCodeFailureText(c.code), c.text);
+    }
+  }
+}
+
 TEST(PackageStatus, ExePathIsLogged) {
   zvtest::LogCapture log;
   CInstaller installer(nullptr, L"\"p.exe\"", L"", true, true, true);
@@ -80,7 +186,9 @@ TEST(PackageStatus, ExePathIsLogged) {
 TEST(PackageStatus, EncodeSetsTheCodePage) {
   const std::vector<std::pair<std::wstring, unsigned>> cases = {
       {L"Encode=UTF8\n", 65001}, {L"Encode= ACP \n", 0}, {L"Encode=936\r\n", 936},
-      {L"Encode=utf8\n", 0}, {L"Encode=GBK\n", 0}};
+      {L"Encode=utf8\n", 0}, {L"Encode=GBK\n", 0},
+      // Code pages the system does not have: decoding with them gives nothing at all.
+      {L"Encode=99999\n", 1252}, {L"Encode=-1\n", 1252}};
   for (const auto& [chunk, codePage] : cases) {
     SCOPED_TRACE(Utils::WideToUtf8(chunk));
     CInstaller installer(nullptr, L"\"p.exe\"", L"", true, true, true);

@@ -22,6 +22,7 @@
 #include "install/locations.h"
 #include "install/registry.h"
 #include "devserver/devserver.h"
+#include "app/install_session.h"
 #include "install/status_protocol.h"
 #include "../../install/tests/sample_package.h"
 #include "own_window_win.h"
@@ -412,6 +413,31 @@ TEST_F(LoopbackJob, RetryOnTheCustomPageTakesTheFolderAsItIsNow) {
   std::wstring recorded;
   EXPECT_TRUE(ReadRegistryString(L"InstallPath", recorded));
   EXPECT_EQ(recorded, CustomInstallDir(second));
+}
+
+// A package writing CR LF: the registry record, set.ini and "立即体验" take its values
+// without the CR, and the product starts.
+TEST_F(LoopbackJob, CrLfOutputRecordsTheFolderAndStartsTheProduct) {
+  const std::wstring folder = m_Root.path() + L"\\CrLf Folder";
+  ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr));
+  zvtest::WriteBytes(folder + L"\\package-script.txt", "crlf\nrun\n");
+  EXPECT_TRUE(m_Window.StartInstall(folder, true, true));
+  ASSERT_TRUE(PumpUntil([&] { return m_Window.Count(INSTALL_SUCCESS) + m_Window.Count(IST_CODE_FAIL) > 0; }, 60000));
+  ASSERT_TRUE(PumpUntil([&] { return m_Window.CurrentPage() == 3; }));
+  std::wstring recorded;
+  EXPECT_TRUE(ReadRegistryString(L"InstallPath", recorded));
+  EXPECT_EQ(recorded, folder);
+  EXPECT_EQ(Utils::ReadIniString(L"Install", L"AppName", L"", folder + L"\\set.ini"), L"VARAruzaz");
+
+  ClickAt(m_Window.GetHWND(), m_Window.FindControl(L"openProduceBtn")->GetPos());
+  uint32_t product = 0;
+  EXPECT_TRUE(PumpUntil([&] { return (product = InstallSession::FindProcessByName(L"ZelvanPDF.exe")) != 0; }, 10000))
+      << "立即体验 started nothing";
+  if (HANDLE process = product ? OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, product) : nullptr) {
+    TerminateProcess(process, 0);
+    WaitForSingleObject(process, 5000);
+    CloseHandle(process);
+  }
 }
 
 // A user who clicks again while the request is checked or queued gets one job: the

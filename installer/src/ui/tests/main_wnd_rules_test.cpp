@@ -66,4 +66,23 @@ TEST(MainWindowRules, PackageNumbers) {
   EXPECT_EQ(StartupStyleFromValue(1e20), 0);
 }
 
+TEST(MainWindowRules, InstallFailureTexts) {
+  struct Case {
+    double value;
+    const wchar_t* text;
+    const wchar_t* shown;
+  };
+  const Case cases[] = {
+      {0.0, L"安装包安装失败", L"安装包安装失败"},                 // State=Fail
+      {1000.0, L"磁盘已满", L"磁盘已满"},                           // Error=
+      {2.0, L"", L"安装失败"},                                      // not started or refused
+      {3.0, L"安装包安装失败，退出码 0xC0000005", L"安装包安装失败"},  // the code is for the report
+      {1000.0, L"", L"安装失败"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value);
+    EXPECT_EQ(InstallFailureText(c.value, c.text), c.shown);
+  }
+}
+
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include <climits>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 namespace {
@@ -41,8 +42,41 @@ TEST(Progress, InstallEventsMoveTheBarInSteps) {
   EXPECT_EQ(InstallPercent(NextInstallFraction(0.15, 1.0), 0.7), 100);
   EXPECT_DOUBLE_EQ(NextInstallFraction(0.9, 0.2), 0.95);
   EXPECT_DOUBLE_EQ(NextInstallFraction(0.3, 0.8), 0.8);
-  // A value that is not a number does not poison the fraction.
-  EXPECT_DOUBLE_EQ(NextInstallFraction(0.3, std::nan("")), 0.45);
+}
+
+// What a package reports is clamped to 0-1; what is not a finite number moves nothing;
+// the bar and its text never go back.
+TEST(Progress, InstallValuesOutsideTheRange) {
+  const double inf = std::numeric_limits<double>::infinity();
+  struct Case {
+    const char* name;
+    double fraction, value, next;
+  };
+  const Case cases[] = {
+      {"above 1", 0.15, 1.7, 1.0},
+      {"far above", 0.15, 1e308, 1.0},
+      {"below 0 still steps", 0.3, -5.0, 0.45},
+      {"nan", 0.3, std::nan(""), 0.3},
+      {"infinity", 0.3, inf, 0.3},
+      {"minus infinity", 0.3, -inf, 0.3},
+      {"past the step cap stays", 0.98, 0.1, 0.98},
+      {"full stays full", 1.0, 0.0, 1.0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_DOUBLE_EQ(NextInstallFraction(c.fraction, c.value), c.next);
+  }
+  // Shown: 1.7 fills the bar and no more, and nothing after it takes it back.
+  double fraction = 0.0;
+  std::vector<int> shown;
+  for (double value : {0.5, 1.7, 0.2, std::nan(""), 1e308, -1.0}) {
+    fraction = NextInstallFraction(fraction, value);
+    shown.push_back(InstallPercent(fraction, 0.7));
+  }
+  EXPECT_EQ(shown, (std::vector<int>{85, 100, 100, 100, 100, 100}));
+  EXPECT_EQ(InstallPercent(1e308, 0.7), 100);
+  EXPECT_EQ(InstallPercent(std::nan(""), 0.7), 70);
+  EXPECT_EQ(InstallPercent(-3.0, 0.7), 70);
 }
 
 TEST(Progress, TextFormatChoice) {
