@@ -347,7 +347,7 @@ TEST_F(PackageRunner, ChildInheritsOnlyItsPipesAndWorksInTheGivenFolder) {
       char buffer[512];
       size_t n = 0;
       while (child.ReadOutput(buffer, sizeof buffer, n)) output.append(buffer, n);
-      child.WaitForExit();
+      child.WaitForExit(30000);
     }
     EXPECT_EQ(output, "cwd=" + Utils::WideToUtf8(c.expected) + "\n");
   }
