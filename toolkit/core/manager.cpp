@@ -283,7 +283,6 @@ bool ControlManager::OnFocusKey(wchar_t key, bool shift, bool repeat) {
     return true;
   }
   if (key != kKeySpace && key != kKeyReturn) return false;
-  ShowFocusMark(true);
   auto* button = m_Focus ? static_cast<ButtonControl*>(m_Focus->GetInterface(L"Button")) : nullptr;
   if (!button) return false;
   if (!repeat && IsFocusable(button)) button->Activate();

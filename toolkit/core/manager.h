@@ -154,7 +154,9 @@ class ControlManager {
   // now, the focus goes to the page's first control, else to the window's first; without
   // a focus before there is none after either.
   void OnPageShown(Control* page, bool hadFocus);
-  // The focus mark shows once the keyboard is used (the window system's UI state).
+  // The focus mark shows once Tab is used to move the focus, as the system's dialogs
+  // show it on keyboard navigation (the window system's UI state); typing, Escape or
+  // Enter alone leave it hidden.
   bool IsFocusMarkShown() const { return m_FocusMarkShown; }
   void ShowFocusMark(bool show);
   // Colour of the focus ring: the layout's "focuscolor" window attribute or a dark

@@ -153,6 +153,8 @@ TEST(FocusKeys, SpaceAndEnterClickTheFocusedControlOnce) {
   EXPECT_TRUE(w.manager.OnFocusKey(kKeyReturn, false, false));
   EXPECT_TRUE(terms->IsSelected());
   EXPECT_EQ(w.clicks.log, (Names{"treatyCb", "treatyCb"}));
+  // Only moving the focus shows the mark, not using it.
+  EXPECT_FALSE(w.manager.IsFocusMarkShown());
 
   // A focused control that was disabled since does not click.
   Control* custom = w.Find(L"customeBtn");

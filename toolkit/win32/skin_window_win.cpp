@@ -367,15 +367,15 @@ LRESULT SkinWindow::MessageFilter(UINT msg, WPARAM wParam, LPARAM lParam, bool& 
   }
   if (msg != WM_KEYDOWN) return 0;
   m_SwallowChar = 0;
-  // The first key press shows focus marks in this window, as in the system's dialogs.
-  if (m_Wnd && !m_Manager.IsFocusMarkShown())
-    ::SendMessageW(m_Wnd, WM_CHANGEUISTATE, MAKEWPARAM(UIS_CLEAR, UISF_HIDEFOCUS), 0);
   const bool ctrl = GetKeyState(VK_CONTROL) < 0, alt = GetKeyState(VK_MENU) < 0;
   const bool shift = GetKeyState(VK_SHIFT) < 0, repeat = (lParam & (1 << 30)) != 0;
   if (wParam == VK_ESCAPE) {
     Close(IDCANCEL);
     handled = true;
   } else if ((wParam == VK_TAB || wParam == VK_SPACE || wParam == VK_RETURN) && !ctrl && !alt) {
+    // Moving the focus by keyboard shows focus marks, as in the system's dialogs.
+    if (wParam == VK_TAB && m_Wnd && !m_Manager.IsFocusMarkShown())
+      ::SendMessageW(m_Wnd, WM_CHANGEUISTATE, MAKEWPARAM(UIS_CLEAR, UISF_HIDEFOCUS), 0);
     const bool used = m_Manager.OnFocusKey(static_cast<wchar_t>(wParam), shift, repeat);
     // Tab never types into the field, and Enter never does more than click.
     handled = used || wParam != VK_SPACE;
