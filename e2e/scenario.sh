@@ -4,7 +4,8 @@
 # checks what the window shows (pages and dialogs against pictures of the skin, texts
 # included), what lands on disk and in the registry, and what the collector received.
 #   e2e/scenario.sh <quick_install | custom_install | download_retry | package_failure |
-#                    cover_install | second_instance | window_rules | resume_download>
+#                    cover_install | second_instance | window_rules | resume_download |
+#                    keyboard_only>
 # Screenshots and logs stay in build/win32/e2e/<scenario>/.
 set -euo pipefail
 . "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
@@ -458,6 +459,119 @@ scenario_resume_download() {
     "GET /pkg/$new_md5/zv-package.exe range=- if-range=- status=200 bytes=$new_size"
   e2e_expect_records "${success_records[@]}"
   e2e_log "request log: $log"
+}
+
+# The keyboard alone: a quick install, a custom install into a typed folder, the exit
+# question answered and a failure dialog closed, each by keys (xdotool key and the
+# typing helper). One click on the window's background first makes it the active window,
+# as a user's start of the program would. The pages are told apart by regions that no
+# focus mark touches; the focus mark itself is checked on "自定义安装".
+kb_wait_page() {  # page, label, timeout, region
+  e2e_main_window 30
+  e2e_wait_screen "$2" "page$1" "$3" "page0=$E2E_REFS/page0.png@$4" "page1=$E2E_REFS/page1.png@$4" \
+    "page2=$E2E_REFS/page2.png@$4" "page3=$E2E_REFS/page3.png@$4"
+}
+kb_top=0,40,600,110     # the logo's rows: page 0 and page 1 differ here, no control lies there
+kb_finished=0,100,600,100
+kb_start() {
+  e2e_start_installer
+  e2e_wait_page 0 quick-install 60
+  e2e_click 300 120
+}
+kb_score() {  # screenshot, reference, region
+  "$e2e_python" "$e2e_screen_py" score "$1" "$2" "$3"
+}
+
+scenario_keyboard_only() {
+  e2e_start_devserver
+  e2e_write_settings
+
+  e2e_step "a failure dialog closed by keys"
+  local gbk
+  gbk=$(printf 'Error=%s\n' "安装文件写入失败" | iconv -f UTF-8 -t GBK | od -An -v -tx1 | tr -d ' \n')
+  mkdir -p "$(default_dir_unix)"
+  printf '%s\n' "print Progress=0.55" "sleep 500" "hex $gbk" "exit 1" >"$(default_dir_unix)/package-script.txt"
+  kb_start
+  e2e_key Tab
+  sleep 1
+  e2e_next_shot focus-on-install
+  "$e2e_python" "$e2e_screen_py" grab "$E2E_SHOT_FILE" "$E2E_X,$E2E_Y,$E2E_W,$E2E_H"
+  e2e_key Return
+  e2e_dialog_window 90
+  sleep 1
+  e2e_key Tab Return  # its only button: close
+  sleep 1
+  e2e_check "the failure dialog stayed" e2e_no_dialog
+  kb_wait_page 0 back-to-start 30 "$kb_top"
+  e2e_key shift+Tab Return
+  e2e_wait_dialog exit exit-question-last 30
+  e2e_key Tab Return
+  e2e_wait_exit 30
+  e2e_reset_state
+
+  e2e_step "a quick install by keys, the focus mark on the way"
+  kb_start
+  e2e_key Tab Tab Tab Tab
+  sleep 1
+  e2e_next_shot focus-on-custom
+  "$e2e_python" "$e2e_screen_py" grab "$E2E_SHOT_FILE" "$E2E_X,$E2E_Y,$E2E_W,$E2E_H"
+  local mark rest
+  mark=$(kb_score "$E2E_SHOT_FILE" "$E2E_REFS/page0.png" 503,363,87,17)
+  rest=$(kb_score "$E2E_SHOT_FILE" "$E2E_REFS/page0.png" 0,40,600,160)
+  awk -v m="$mark" 'BEGIN { exit !(m < 0.9) }' || e2e_fail "no focus mark on 自定义安装 (the button matches its picture $mark)"
+  awk -v r="$rest" 'BEGIN { exit !(r >= 0.999) }' || e2e_fail "the page changed around the focus mark ($rest)"
+  e2e_key shift+Tab shift+Tab shift+Tab Return
+  kb_wait_page 3 finished 90 "$kb_finished"
+  e2e_key Return  # "立即体验" has the focus
+  expect_product_started
+  e2e_wait_exit 30
+  e2e_expect_equal "the installer's exit code" "$E2E_EXIT" 0
+  expect_installed "$default_dir" "$(default_dir_unix)"
+
+  e2e_step "a custom install into a typed folder"
+  e2e_reset_state
+  local typed='C:\KeyTyped' unix="$WINEPREFIX/drive_c/KeyTyped/DIDUDOvevav"
+  rm -rf "$WINEPREFIX/drive_c/KeyTyped"
+  E2E_EXTRA_FOLDERS=("$WINEPREFIX/drive_c/KeyTyped")
+  kb_start
+  e2e_key Tab Tab Tab Tab space
+  kb_wait_page 1 custom-install 30 "$kb_top"
+  # "立即安装" has the focus; back to the folder field, then a whole new text over all.
+  e2e_key shift+Tab shift+Tab shift+Tab shift+Tab
+  e2e_type 'C:\Wrong\Place'
+  e2e_key ctrl+a
+  xdotool type --delay 50 "$typed"
+  e2e_key Tab Tab space Tab space Tab
+  sleep 1
+  e2e_next_shot typed-folder
+  "$e2e_python" "$e2e_screen_py" grab "$E2E_SHOT_FILE" "$E2E_X,$E2E_Y,$E2E_W,$E2E_H"
+  e2e_key Return
+  kb_wait_page 3 finished 90 "$kb_finished"
+  e2e_key Return
+  expect_product_started
+  e2e_wait_exit 30
+  expect_installed "$typed\\DIDUDOvevav" "$unix"
+  e2e_expect_no_file "$(default_dir_unix)/ZelvanPDF.exe"
+
+  e2e_step "the exit question answered by keys"
+  e2e_reset_state
+  kb_start
+  e2e_key shift+Tab Return  # the last control: the title bar's close button
+  e2e_wait_dialog exit exit-question 30
+  e2e_key Tab Tab
+  sleep 1
+  e2e_next_shot focus-on-no
+  "$e2e_python" "$e2e_screen_py" grab "$E2E_SHOT_FILE" "$E2E_X,$E2E_Y,$E2E_W,$E2E_H"
+  e2e_key Return  # "否"
+  sleep 1
+  e2e_check "the exit question stayed after 否" e2e_no_dialog
+  kill -0 "$E2E_INSTALLER_PID" 2>/dev/null || e2e_fail "the installer ended after 否"
+  e2e_main_window 10
+  e2e_key Return  # the close button still has the focus
+  e2e_wait_dialog exit exit-question-again 30
+  e2e_key Tab Return  # "是"
+  e2e_wait_exit 30
+
 }
 
 declare -F "scenario_$scenario" >/dev/null || { sed -n '2,8p' "${BASH_SOURCE[0]}" >&2; exit 2; }

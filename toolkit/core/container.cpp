@@ -259,9 +259,11 @@ bool TabLayout::SelectItem(int index, bool notify) {
   if (index < 0 || index >= GetCount() || index == m_CurSel) return false;
   const int old = m_CurSel;
   m_CurSel = index;
+  const bool hadFocus = m_Manager && m_Manager->GetFocus();
   for (int i = 0; i < GetCount(); ++i) m_Items[i]->SetVisible(i == index);
   NeedUpdate();
   Invalidate();
+  if (m_Manager) m_Manager->OnPageShown(m_Items[index].get(), hadFocus);
   if (notify && m_Manager) m_Manager->SendNotify(this, L"tabselect", static_cast<uintptr_t>(index), old);
   return true;
 }

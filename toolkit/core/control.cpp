@@ -50,6 +50,12 @@ void Control::SetAttribute(const std::wstring& rawName, const std::wstring& valu
     m_MouseEnabled = ParseBool(value);
   } else if (name == L"keyboard") {
     m_KeyboardEnabled = ParseBool(value);
+  } else if (name == L"tabindex") {
+    if (ParseInt(value, &v)) m_TabIndex = v;
+  } else if (name == L"accname") {
+    m_AccName = value;
+  } else if (name == L"accrole") {
+    m_AccRole = ToLowerAscii(value);
   } else if (name == L"bkcolor" || name == L"bkcolor1") {
     if (ParseColor(value, &c)) SetBkColor(c);
   } else if (name == L"bkimage") {
@@ -85,6 +91,7 @@ void Control::SetText(const std::wstring& text) {
   if (m_Text == text) return;
   m_Text = text;
   Invalidate();
+  if (m_Manager) m_Manager->NotifyAccessibility(AccEvent::NameChange, this);
 }
 
 void Control::SetPos(const Rect& given) {
@@ -140,7 +147,15 @@ void Control::SetVisible(bool visible) {
   m_Visible = visible;
   NeedParentUpdate();
   if (m_Manager) {
-    if (!visible && m_Manager->GetFocus() == this) m_Manager->SetFocus(nullptr);
+    // Hiding a container hides the focus inside it too.
+    if (!visible) {
+      for (Control* f = m_Manager->GetFocus(); f; f = f->GetParent()) {
+        if (f == this) {
+          m_Manager->SetFocus(nullptr);
+          break;
+        }
+      }
+    }
     // Native child windows cannot wait for the next paint to disappear.
     m_Manager->SyncNativeFields();
   }
@@ -229,7 +244,14 @@ void Control::DoPaint(Canvas& canvas, const Rect& paintRect) {
   PaintStatusImage(canvas);
   PaintText(canvas);
   PaintBorder(canvas);
+  if (m_Manager && m_Manager->IsFocusMarkShown() && IsFocused()) PaintFocusMark(canvas);
   canvas.PopClip();
+}
+
+void Control::PaintFocusMark(Canvas& canvas) {
+  // A light line outside a dark one: one of the two stands out on any background.
+  canvas.DrawBorder(m_Pos, 1, 0xFFFFFFFFu);
+  canvas.DrawBorder(m_Pos.Deflate(Rect(1, 1, 1, 1)), 2, m_Manager->FocusColor());
 }
 
 void Control::PaintBkColor(Canvas& canvas) {

@@ -145,6 +145,15 @@ class Control {
   bool IsKeyboardEnabled() const { return m_KeyboardEnabled; }
   void SetKeyboardEnabled(bool enabled) { m_KeyboardEnabled = enabled; }
   unsigned GetState() const { return m_State; }
+  // Place in the keyboard focus order: controls go by ascending index, equal indices in
+  // layout order; a negative index keeps the control out of the order ("tabindex").
+  int GetTabIndex() const { return m_TabIndex; }
+  void SetTabIndex(int index) { m_TabIndex = index; }
+  // The name and role a screen reader is given when the layout sets them ("accname",
+  // "accrole"); empty means the control's text and its class's role.
+  const std::wstring& GetAccName() const { return m_AccName; }
+  void SetAccName(const std::wstring& name) { m_AccName = name; }
+  const std::wstring& GetAccRole() const { return m_AccRole; }
 
   // Appearance.
   Color GetBkColor() const { return m_BkColor; }
@@ -174,6 +183,9 @@ class Control {
   virtual void PaintStatusImage(Canvas& canvas) {}
   virtual void PaintText(Canvas& canvas) {}
   virtual void PaintBorder(Canvas& canvas);
+  // The keyboard focus mark, painted last while the control has the focus and the
+  // window shows focus marks: a ring inside the control's rectangle.
+  virtual void PaintFocusMark(Canvas& canvas);
   // Draws an image attribute inside this control's rectangle; false when the image
   // is missing (nothing is drawn).
   bool DrawImage(Canvas& canvas, const std::wstring& imageAttr);
@@ -202,6 +214,9 @@ class Control {
   bool m_MouseEnabled = true;
   bool m_KeyboardEnabled = true;
   unsigned m_State = 0;
+  int m_TabIndex = 0;
+  std::wstring m_AccName;
+  std::wstring m_AccRole;
   Color m_BkColor = 0;
   std::wstring m_BkImage;
   Color m_BorderColor = 0;

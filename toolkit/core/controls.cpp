@@ -204,13 +204,15 @@ void ButtonControl::PaintStatusImage(Canvas& canvas) {
     else if (!m_HotImage.empty()) image = &m_HotImage;
   } else if (m_State & kStateHot) {
     if (!m_HotImage.empty()) image = &m_HotImage;
-  } else if (m_State & kStateFocused) {
-    if (!m_FocusedImage.empty()) image = &m_FocusedImage;
   }
   if (!image->empty() && !DrawImage(canvas, *image) && image != &m_NormalImage && !m_NormalImage.empty())
     DrawImage(canvas, m_NormalImage);
   if ((m_State & kStateHot) && !m_HotForeImage.empty()) DrawImage(canvas, m_HotForeImage);
   else if (!m_ForeImage.empty()) DrawImage(canvas, m_ForeImage);
+}
+
+void ButtonControl::PaintFocusMark(Canvas& canvas) {
+  if (m_FocusedImage.empty() || !DrawImage(canvas, m_FocusedImage)) LabelControl::PaintFocusMark(canvas);
 }
 
 // ---------------------------------------------------------------- CheckBox
@@ -367,6 +369,14 @@ void EditControl::SyncNative() {
   if (m_Native) m_Native->Update(m_Pos.Deflate(m_TextPadding), IsVisibleInTree() && !m_Pos.IsEmpty(), m_Enabled);
 }
 
+size_t PreviousWordStart(const std::wstring& text, size_t caret) {
+  if (caret > text.size()) caret = text.size();
+  const auto separator = [](wchar_t c) { return c == L' ' || c == L'\\' || c == L'/' || c == L'\t'; };
+  while (caret > 0 && separator(text[caret - 1])) --caret;
+  while (caret > 0 && !separator(text[caret - 1])) --caret;
+  return caret;
+}
+
 // ---------------------------------------------------------------- Progress
 
 ProgressControl::ProgressControl() { m_TextStyle = kTextSingleLine | kTextVCenter | kTextCenter | kTextNoPrefix; }
@@ -411,6 +421,7 @@ void ProgressControl::SetValue(int value) {
   if (value == m_Value) return;
   m_Value = value;
   Invalidate();
+  if (m_Manager) m_Manager->NotifyAccessibility(AccEvent::ValueChange, this);
 }
 
 void ProgressControl::SetForeImage(const std::wstring& image) {

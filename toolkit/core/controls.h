@@ -78,6 +78,8 @@ class ButtonControl : public LabelControl {
   void DoEvent(Event& event) override;
   void PaintBkColor(Canvas& canvas) override;
   void PaintStatusImage(Canvas& canvas) override;
+  // The layout's focusedimage over the control where it has one, else the ring.
+  void PaintFocusMark(Canvas& canvas) override;
 
  protected:
   Color CurrentTextColor() const override;
@@ -153,6 +155,10 @@ class EditControl : public LabelControl {
   bool m_ReadOnly = false;
   bool m_Password = false;
 };
+
+// Where Ctrl+Backspace deletes back to from the caret: over the separators before it
+// (space, \ and /), then over the word before those.
+size_t PreviousWordStart(const std::wstring& text, size_t caret);
 
 // A horizontal bar: background image = track, foreground image = fill.
 class ProgressControl : public LabelControl {

@@ -223,6 +223,9 @@ bool ControlManager::OnChar(wchar_t ch, uint32_t time) {
 
 void ControlManager::SetFocus(Control* control) {
   if (control == m_Focus) return;
+  // The native text field keeps the system focus only while its control has ours.
+  auto* edit = control ? static_cast<EditControl*>(control->GetInterface(L"Edit")) : nullptr;
+  if (m_Host && !(edit && edit->GetNative())) m_Host->TakeKeyboardFocus();
   if (Control* old = m_Focus) {
     m_Focus = nullptr;
     Event e = MakeEvent(EventType::KillFocus, old, Point{}, 0);
@@ -234,7 +237,82 @@ void ControlManager::SetFocus(Control* control) {
     Event e = MakeEvent(EventType::SetFocus, control, Point{}, 0);
     control->DoEvent(e);
     SendNotify(control, L"setfocus");
+    NotifyAccessibility(AccEvent::Focus, control);
   }
+}
+
+bool ControlManager::IsFocusable(Control* control) {
+  if (!control || control->GetTabIndex() < 0 || !control->IsEnabled() || !control->IsKeyboardEnabled() ||
+      !control->IsVisibleInTree())
+    return false;
+  return control->GetInterface(L"Button") || control->GetInterface(L"Edit") || control->GetInterface(L"Combo");
+}
+
+std::vector<Control*> ControlManager::FocusOrder(Control* within) const {
+  std::vector<Control*> order;
+  Control* top = within ? within : m_Root.get();
+  if (!top) return order;
+  top->ForEach([&order](Control* c) {
+    if (IsFocusable(c)) order.push_back(c);
+  });
+  std::stable_sort(order.begin(), order.end(),
+                   [](const Control* a, const Control* b) { return a->GetTabIndex() < b->GetTabIndex(); });
+  return order;
+}
+
+bool ControlManager::MoveFocus(bool forward) {
+  const std::vector<Control*> order = FocusOrder();
+  if (order.empty()) return false;
+  auto it = std::find(order.begin(), order.end(), m_Focus);
+  Control* next = nullptr;
+  if (it == order.end()) {
+    next = forward ? order.front() : order.back();
+  } else if (forward) {
+    next = ++it == order.end() ? order.front() : *it;
+  } else {
+    next = it == order.begin() ? order.back() : *--it;
+  }
+  next->SetFocus();  // virtual: an edit moves the system focus into its native field
+  return true;
+}
+
+bool ControlManager::OnFocusKey(wchar_t key, bool shift, bool repeat) {
+  if (key == kKeyTab) {
+    ShowFocusMark(true);
+    MoveFocus(!shift);
+    return true;
+  }
+  if (key != kKeySpace && key != kKeyReturn) return false;
+  auto* button = m_Focus ? static_cast<ButtonControl*>(m_Focus->GetInterface(L"Button")) : nullptr;
+  if (!button) return false;
+  if (!repeat && IsFocusable(button)) button->Activate();
+  return true;
+}
+
+void ControlManager::OnPageShown(Control* page, bool hadFocus) {
+  NotifyAccessibility(AccEvent::Reorder, m_Root.get());
+  if (!hadFocus || (m_Focus && IsFocusable(m_Focus))) return;
+  std::vector<Control*> order = FocusOrder(page);
+  if (order.empty()) order = FocusOrder();
+  if (order.empty()) SetFocus(nullptr);
+  else order.front()->SetFocus();
+}
+
+void ControlManager::ShowFocusMark(bool show) {
+  if (show == m_FocusMarkShown) return;
+  m_FocusMarkShown = show;
+  if (m_Focus) m_Focus->Invalidate();
+}
+
+Color ControlManager::FocusColor() const {
+  Color c = 0;
+  const std::wstring* attr = FindCustomAttribute(L"focuscolor");
+  if (attr && ParseColor(*attr, &c) && (c >> 24) != 0) return c;
+  return 0xFF0A5FB4u;
+}
+
+void ControlManager::NotifyAccessibility(AccEvent event, Control* control) {
+  if (m_Host) m_Host->OnAccessibilityEvent(event, control);
 }
 
 void ControlManager::AddNotifier(NotifyListener* listener) {

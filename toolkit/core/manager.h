@@ -19,6 +19,19 @@ namespace zvui {
 
 class EditControl;
 
+// Keys the manager handles itself; the values are the window system's key codes.
+constexpr wchar_t kKeyTab = 0x09;
+constexpr wchar_t kKeyReturn = 0x0D;
+constexpr wchar_t kKeySpace = 0x20;
+
+// What a screen reader is told about (see ManagerHost::OnAccessibilityEvent).
+enum class AccEvent {
+  Focus,        // the control took the keyboard focus
+  Reorder,      // the visible controls changed (a page switch)
+  NameChange,   // the control's text changed
+  ValueChange,  // a progress bar's value changed
+};
+
 // The window system's text field that the host puts over an Edit control.
 class NativeTextField {
  public:
@@ -46,6 +59,11 @@ class ManagerHost {
   virtual uint32_t TickCount() { return 0; }
   // A native text field for an Edit control, or null to keep the text in the control.
   virtual std::unique_ptr<NativeTextField> CreateTextField(EditControl& edit) { return nullptr; }
+  // The focus left the native text fields for a windowless control: the window itself
+  // takes the system's keyboard focus back.
+  virtual void TakeKeyboardFocus() {}
+  // Tells assistive technology that something changed.
+  virtual void OnAccessibilityEvent(AccEvent event, Control* control) {}
   // Extent of a text when no paint is in progress.
   virtual Size MeasureText(const std::wstring& text, const FontInfo& font, unsigned style, int maxWidth);
 };
@@ -121,6 +139,31 @@ class ControlManager {
   Control* GetFocus() const { return m_Focus; }
   void SetFocus(Control* control);
 
+  // Keyboard focus order: the controls the keyboard can reach (buttons, links, check
+  // boxes, edits, combos that are visible, enabled and keyboard-enabled) by ascending
+  // tabindex, equal ones in layout order; within: only that subtree.
+  static bool IsFocusable(Control* control);
+  std::vector<Control*> FocusOrder(Control* within = nullptr) const;
+  // Tab (forward) and Shift+Tab; wraps around. False when nothing can take the focus.
+  bool MoveFocus(bool forward);
+  // A key press that moves or uses the focus: Tab / Shift+Tab, and Space or Enter on a
+  // focused button, link or check box (the same as a click). Repeats of Space and Enter
+  // held down do not click again. True when the key was used.
+  bool OnFocusKey(wchar_t key, bool shift, bool repeat);
+  // A tab layout showed a new page. When a control had the focus before and it is hidden
+  // now, the focus goes to the page's first control, else to the window's first; without
+  // a focus before there is none after either.
+  void OnPageShown(Control* page, bool hadFocus);
+  // The focus mark shows once Tab is used to move the focus, as the system's dialogs
+  // show it on keyboard navigation (the window system's UI state); typing, Escape or
+  // Enter alone leave it hidden.
+  bool IsFocusMarkShown() const { return m_FocusMarkShown; }
+  void ShowFocusMark(bool show);
+  // Colour of the focus ring: the layout's "focuscolor" window attribute or a dark
+  // blue that keeps 6:1 contrast on the skin's white and pale backgrounds.
+  Color FocusColor() const;
+  void NotifyAccessibility(AccEvent event, Control* control);
+
   // Notifications. Listeners receive them in the order added.
   void AddNotifier(NotifyListener* listener);
   void RemoveNotifier(NotifyListener* listener);
@@ -162,6 +205,7 @@ class ControlManager {
   Control* m_Hot = nullptr;
   Control* m_Pushed = nullptr;
   Control* m_Focus = nullptr;
+  bool m_FocusMarkShown = false;
   Point m_LastMouse;  // where the last mouse event happened, for notifications
   std::vector<NotifyListener*> m_Notifiers;
   std::deque<NotifyMsg> m_Queue;

@@ -56,7 +56,10 @@ class SkinWindow : public NotifyListener {
   virtual LRESULT HandleCustomMessage(UINT msg, WPARAM wParam, LPARAM lParam, bool& handled);
   virtual LRESULT OnSysCommand(UINT msg, WPARAM wParam, LPARAM lParam, bool& handled);
   // Keyboard messages of this window and its child windows, before anything else.
-  // Default: Escape closes the window (code IDCANCEL); Enter does nothing.
+  // Default: Escape closes the window (code IDCANCEL); Tab and Shift+Tab move the focus
+  // through the controls; Space and Enter click the focused button, link or box; Enter
+  // does nothing else; in the folder field Ctrl+A selects all and Ctrl+Backspace
+  // deletes the word before the caret.
   virtual LRESULT MessageFilter(UINT msg, WPARAM wParam, LPARAM lParam, bool& handled);
   // A control for a layout element the toolkit does not know (new object), or null.
   virtual Control* CreateControl(const std::wstring& elementName) { return nullptr; }
@@ -107,6 +110,8 @@ class SkinWindow : public NotifyListener {
   LRESULT OnNcHitTest(LPARAM lParam);
   void OnPaint();
   void ApplyRoundCorner();
+  // Keys of the native edit that the system's single-line edit lacks; true when used.
+  bool EditKey(HWND edit, WPARAM key);
 
   HWND m_Wnd = nullptr;
   UINT m_CloseCode = 0;
@@ -116,6 +121,8 @@ class SkinWindow : public NotifyListener {
   std::shared_ptr<const ResourceArchive> m_Archive;
   std::wstring m_SkinFolder;
   bool m_MouseTracking = false;
+  wchar_t m_SwallowChar = 0;  // the character of a key the filter used
+  class WindowAccessible* m_Accessible = nullptr;
 };
 
 }  // namespace zvui

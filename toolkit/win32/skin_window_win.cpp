@@ -4,8 +4,10 @@
 
 #include <map>
 
+#include "toolkit/core/accessibility.h"
 #include "toolkit/core/resources.h"
 #include "toolkit/markup/markup_loader.h"
+#include "toolkit/win32/accessible_win.h"
 #include "toolkit/win32/gdi_canvas.h"
 #include "toolkit/win32/toolkit_win.h"
 #include "base/log.h"
@@ -116,6 +118,14 @@ class SkinWindow::Host : public ManagerHost {
     else if (::GetCapture() == m_Owner.m_Wnd) ::ReleaseCapture();
   }
   uint32_t TickCount() override { return ::GetTickCount(); }
+  void TakeKeyboardFocus() override {
+    // Only from our own edit field: taking the focus from elsewhere would activate us.
+    HWND focus = ::GetFocus();
+    if (m_Owner.m_Wnd && focus && focus != m_Owner.m_Wnd && IsChild(m_Owner.m_Wnd, focus)) ::SetFocus(m_Owner.m_Wnd);
+  }
+  void OnAccessibilityEvent(AccEvent event, Control* control) override {
+    if (m_Owner.m_Wnd) NotifyAccessibleEvent(m_Owner.m_Wnd, m_Owner.m_Manager, event, control);
+  }
   std::unique_ptr<NativeTextField> CreateTextField(EditControl& edit) override {
     if (!m_Owner.m_Wnd) return nullptr;
     const FontInfo& font = m_Owner.m_Manager.GetFont(edit.GetFont());
@@ -150,6 +160,9 @@ SkinWindow::~SkinWindow() {
     RemovePropW(m_Wnd, kWindowProp);
     DestroyWindow(m_Wnd);
   }
+  DisconnectWindowAccessible(m_Accessible);
+  ReleaseWindowAccessible(m_Accessible);
+  m_Accessible = nullptr;
   // The tree goes before the host it reports to.
   m_Manager.AttachRoot(nullptr);
   m_Manager.SetHost(nullptr);
@@ -343,16 +356,58 @@ LRESULT SkinWindow::OnSysCommand(UINT, WPARAM, LPARAM, bool& handled) {
   return 0;
 }
 
-LRESULT SkinWindow::MessageFilter(UINT msg, WPARAM wParam, LPARAM, bool& handled) {
-  if (msg == WM_KEYDOWN) {
-    if (wParam == VK_ESCAPE) {
-      Close(IDCANCEL);
-      handled = true;
-    } else if (wParam == VK_RETURN) {
+LRESULT SkinWindow::MessageFilter(UINT msg, WPARAM wParam, LPARAM lParam, bool& handled) {
+  if (msg == WM_CHAR) {
+    // The character of a key used here must not reach the edit field (a tab, a beep).
+    if (m_SwallowChar && static_cast<wchar_t>(wParam) == m_SwallowChar) {
+      m_SwallowChar = 0;
       handled = true;
     }
+    return 0;
+  }
+  if (msg != WM_KEYDOWN) return 0;
+  m_SwallowChar = 0;
+  const bool ctrl = GetKeyState(VK_CONTROL) < 0, alt = GetKeyState(VK_MENU) < 0;
+  const bool shift = GetKeyState(VK_SHIFT) < 0, repeat = (lParam & (1 << 30)) != 0;
+  if (wParam == VK_ESCAPE) {
+    Close(IDCANCEL);
+    handled = true;
+  } else if ((wParam == VK_TAB || wParam == VK_SPACE || wParam == VK_RETURN) && !ctrl && !alt) {
+    // Moving the focus by keyboard shows focus marks, as in the system's dialogs.
+    if (wParam == VK_TAB && m_Wnd && !m_Manager.IsFocusMarkShown())
+      ::SendMessageW(m_Wnd, WM_CHANGEUISTATE, MAKEWPARAM(UIS_CLEAR, UISF_HIDEFOCUS), 0);
+    const bool used = m_Manager.OnFocusKey(static_cast<wchar_t>(wParam), shift, repeat);
+    // Tab never types into the field, and Enter never does more than click.
+    handled = used || wParam != VK_SPACE;
+    if (handled) m_SwallowChar = wParam == VK_TAB ? L'\t' : wParam == VK_RETURN ? L'\r' : L' ';
+  } else if (ctrl && !alt) {
+    HWND focus = ::GetFocus();
+    if (focus && focus != m_Wnd && IsChild(m_Wnd, focus) && EditKey(focus, wParam)) handled = true;
   }
   return 0;
+}
+
+bool SkinWindow::EditKey(HWND edit, WPARAM key) {
+  if (key == 'A') {
+    ::SendMessageW(edit, EM_SETSEL, 0, -1);
+    m_SwallowChar = 0x01;
+    return true;
+  }
+  if (key != VK_BACK) return false;
+  m_SwallowChar = 0x7F;  // the edit would type a box for Ctrl+Backspace
+  if (GetWindowLongW(edit, GWL_STYLE) & ES_READONLY) return true;
+  DWORD start = 0, end = 0;
+  ::SendMessageW(edit, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+  if (start == end) {
+    const int n = GetWindowTextLengthW(edit);
+    std::wstring text(static_cast<size_t>(n) + 1, L'\0');
+    GetWindowTextW(edit, &text[0], n + 1);
+    text.resize(static_cast<size_t>(n));
+    start = static_cast<DWORD>(PreviousWordStart(text, end));
+    ::SendMessageW(edit, EM_SETSEL, start, end);
+  }
+  ::SendMessageW(edit, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(L""));
+  return true;
 }
 
 LRESULT SkinWindow::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -377,6 +432,10 @@ LRESULT SkinWindow::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
         if (owner) EnableWindow(owner, TRUE);
       }
       m_Manager.RemoveNotifier(this);
+      // A reader that keeps the object from now on gets "not connected".
+      DisconnectWindowAccessible(m_Accessible);
+      ReleaseWindowAccessible(m_Accessible);
+      m_Accessible = nullptr;
       break;
     }
     case WM_NCACTIVATE:
@@ -454,6 +513,33 @@ LRESULT SkinWindow::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_TIMER:
       m_Manager.OnTimer(wParam);
       return 0;
+    case WM_GETOBJECT:
+      if (static_cast<LONG>(lParam) == static_cast<LONG>(OBJID_CLIENT)) {
+        if (!m_Accessible) m_Accessible = CreateWindowAccessible(wnd, &m_Manager);
+        if (LRESULT r = AccessibleResult(m_Accessible, wParam)) return r;
+      }
+      break;
+    case WM_UPDATEUISTATE:
+      if (HIWORD(wParam) & UISF_HIDEFOCUS) {
+        if (LOWORD(wParam) == UIS_SET) m_Manager.ShowFocusMark(false);
+        else if (LOWORD(wParam) == UIS_CLEAR) m_Manager.ShowFocusMark(true);
+      }
+      break;
+    case WM_SETFOCUS:
+      // Back from another window: the focused field gets the system focus again.
+      if (Control* focus = m_Manager.GetFocus()) {
+        auto* edit = static_cast<EditControl*>(focus->GetInterface(L"Edit"));
+        if (edit && edit->GetNative()) edit->GetNative()->Focus();
+      }
+      break;
+    case WM_COMMAND:
+      if (HIWORD(wParam) == EN_SETFOCUS) {
+        // A click into the field: the tree's focus follows the system's.
+        auto* edit = static_cast<EditControl*>(GetPropW(reinterpret_cast<HWND>(lParam), L"zvui.Edit"));
+        if (edit && m_Manager.GetFocus() != edit) m_Manager.SetFocus(edit);
+        return 0;
+      }
+      break;
     case WM_CTLCOLOREDIT:
     case WM_CTLCOLORSTATIC: {
       auto* edit = static_cast<EditControl*>(GetPropW(reinterpret_cast<HWND>(lParam), L"zvui.Edit"));
@@ -468,6 +554,11 @@ LRESULT SkinWindow::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
     default:
       if (msg == DispatchMessageId()) {
         m_Manager.DispatchQueued();
+        return 0;
+      }
+      if (msg == AccessibleDefaultActionMessage()) {
+        const std::vector<AccItem> items = AccessibleItems(m_Manager);
+        if (wParam >= 1 && wParam <= items.size()) DoDefaultAccessibleAction(items[wParam - 1].control);
         return 0;
       }
       break;
@@ -509,6 +600,7 @@ UINT SkinWindow::ShowModal() {
   m_Modal = true;
   ::ShowWindow(wnd, SW_SHOWNORMAL);
   if (owner) EnableWindow(owner, FALSE);
+  NotifyWinEvent(EVENT_SYSTEM_DIALOGSTART, wnd, OBJID_WINDOW, CHILDID_SELF);
   MSG msg;
   while (IsWindow(wnd)) {
     const BOOL got = GetMessageW(&msg, nullptr, 0, 0);

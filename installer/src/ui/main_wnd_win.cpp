@@ -397,6 +397,8 @@ LRESULT CMainWnd::OnInstallerEvent(const InstallerEvent& event) {
         softNameLbl->SetVisible(true);
       }
       SelectPage(3);
+      // The finish page's one action takes the keyboard focus when the page shows.
+      if (openProduceBtn) openProduceBtn->SetFocus();
       FinishInstall();
       break;
     case JobTurn::kInstallFailed:

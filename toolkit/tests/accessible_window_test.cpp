@@ -1,0 +1,325 @@
+// The accessibility tree of real skinned windows as a screen reader reads it: through
+// the system's accessibility library, in-process, with the real skin (resource 147).
+#include <gtest/gtest.h>
+
+#include <windows.h>
+#include <oleacc.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "toolkit/core/resources.h"
+#include "toolkit/win32/skin_window.h"
+#include "toolkit/win32/toolkit_win.h"
+#include "base/text.h"
+
+namespace zvui {
+namespace {
+
+bool PumpUntil(const std::function<bool()>& done, DWORD ms = 2000) {
+  const DWORD start = GetTickCount();
+  MSG msg;
+  while (!done()) {
+    if (GetTickCount() - start > ms) return false;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      if (SkinWindow::TranslateMessage(&msg)) continue;
+      TranslateMessage(&msg);
+      DispatchMessageW(&msg);
+    }
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+  }
+  return true;
+}
+
+class Window : public SkinWindow {
+ public:
+  explicit Window(std::wstring layout) : m_Layout(std::move(layout)) {}
+  const wchar_t* GetWindowClassName() const override { return L"ZvAccessibleTestWindow"; }
+  std::wstring GetSkinFile() override { return m_Layout; }
+  int GetResourceType() const override { return kResourceZipResource; }
+  int GetResourceId() const override { return 147; }
+  Control* CreateControl(const std::wstring& name) override {
+    if (name == L"SequenceButton") return new ButtonControl;
+    if (name == L"SequenceLabel") return new LabelControl;
+    return nullptr;
+  }
+  void OnClick(NotifyMsg& msg) override { clicks.push_back(Utils::WideToUtf8(msg.sender->GetName())); }
+  std::vector<std::string> clicks;
+
+ private:
+  std::wstring m_Layout;
+};
+
+// The reader's side of the library, resolved as a reader loads it (the test imports
+// only what every Windows program may).
+struct ReaderApi {
+  HRESULT(WINAPI* fromWindow)(HWND, DWORD, REFIID, void**) = nullptr;
+  HRESULT(WINAPI* children)(IAccessible*, LONG, LONG, VARIANT*, LONG*) = nullptr;
+  void(WINAPI* freeString)(BSTR) = nullptr;
+  UINT(WINAPI* stringLen)(BSTR) = nullptr;
+  HRESULT(WINAPI* clear)(VARIANT*) = nullptr;
+  ReaderApi() {
+    HMODULE acc = LoadLibraryW(L"oleacc.dll"), aut = LoadLibraryW(L"oleaut32.dll");
+    Resolve(acc, "AccessibleObjectFromWindow", &fromWindow);
+    Resolve(acc, "AccessibleChildren", &children);
+    Resolve(aut, "SysFreeString", &freeString);
+    Resolve(aut, "SysStringLen", &stringLen);
+    Resolve(aut, "VariantClear", &clear);
+  }
+  template <class Fn>
+  static void Resolve(HMODULE m, const char* name, Fn* fn) {
+    *fn = m ? reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(m, name))) : nullptr;
+    EXPECT_NE(*fn, nullptr) << name;
+  }
+};
+const ReaderApi& Api() {
+  static const ReaderApi api;
+  return api;
+}
+#define AccessibleObjectFromWindow Api().fromWindow
+#define AccessibleChildren Api().children
+#define SysFreeString Api().freeString
+#define SysStringLen Api().stringLen
+#define VariantClear Api().clear
+const IID kIIDAccessible = {0x618736e0, 0x3c3d, 0x11cf, {0x81, 0x0c, 0x00, 0xaa, 0x00, 0x38, 0x9b, 0x71}};
+
+struct Node {
+  LONG role = 0;
+  std::string name;
+  LONG state = 0;
+  RECT location = {};
+};
+
+std::string Narrow(BSTR s) {
+  std::string out = s ? Utils::WideToUtf8(std::wstring(s, SysStringLen(s))) : std::string();
+  SysFreeString(s);
+  return out;
+}
+
+IAccessible* ClientObject(HWND wnd) {
+  IAccessible* acc = nullptr;
+  if (FAILED(AccessibleObjectFromWindow(wnd, static_cast<DWORD>(OBJID_CLIENT), kIIDAccessible,
+                                        reinterpret_cast<void**>(&acc))))
+    return nullptr;
+  return acc;
+}
+
+// The children as AccessibleChildren gives them, each read through the parent object.
+std::vector<Node> Walk(IAccessible* acc) {
+  std::vector<Node> nodes;
+  LONG count = 0;
+  if (FAILED(acc->get_accChildCount(&count)) || count <= 0) return nodes;
+  std::vector<VARIANT> children(static_cast<size_t>(count));
+  LONG got = 0;
+  if (FAILED(AccessibleChildren(acc, 0, count, children.data(), &got))) return nodes;
+  for (LONG i = 0; i < got; ++i) {
+    VARIANT& child = children[static_cast<size_t>(i)];
+    EXPECT_EQ(child.vt, VT_I4) << "children are simple elements";
+    Node n;
+    VARIANT v;
+    if (SUCCEEDED(acc->get_accRole(child, &v)) && v.vt == VT_I4) n.role = v.lVal;
+    if (SUCCEEDED(acc->get_accState(child, &v)) && v.vt == VT_I4) n.state = v.lVal;
+    BSTR name = nullptr;
+    acc->get_accName(child, &name);
+    n.name = Narrow(name);
+    long x = 0, y = 0, cx = 0, cy = 0;
+    acc->accLocation(&x, &y, &cx, &cy, child);
+    n.location = RECT{x, y, x + cx, y + cy};
+    nodes.push_back(n);
+    VariantClear(&child);
+  }
+  return nodes;
+}
+
+struct Row {
+  LONG role;
+  const char* name;
+  LONG state;
+};
+
+const LONG kMask = STATE_SYSTEM_FOCUSED | STATE_SYSTEM_FOCUSABLE | STATE_SYSTEM_CHECKED | STATE_SYSTEM_UNAVAILABLE;
+
+void ExpectTree(HWND wnd, const std::vector<Row>& rows) {
+  IAccessible* acc = ClientObject(wnd);
+  ASSERT_NE(acc, nullptr);
+  const std::vector<Node> nodes = Walk(acc);
+  acc->Release();
+  ASSERT_EQ(nodes.size(), rows.size());
+  RECT window;
+  GetWindowRect(wnd, &window);
+  for (size_t i = 0; i < rows.size(); ++i) {
+    SCOPED_TRACE(rows[i].name);
+    EXPECT_EQ(nodes[i].role, rows[i].role);
+    EXPECT_EQ(nodes[i].name, rows[i].name);
+    EXPECT_EQ(nodes[i].state & kMask, rows[i].state);
+    // Screen coordinates, inside the window.
+    RECT inside;
+    EXPECT_TRUE(IntersectRect(&inside, &nodes[i].location, &window));
+    EXPECT_TRUE(EqualRect(&inside, &nodes[i].location));
+  }
+}
+
+class AccessibleWindowTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    SetInstance(GetModuleHandleW(nullptr));
+    SetArchiveType(kArchiveType7z);
+  }
+  void SetUp() override { CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED); }
+  void TearDown() override { CoUninitialize(); }
+};
+
+constexpr LONG F = STATE_SYSTEM_FOCUSABLE;
+
+TEST_F(AccessibleWindowTest, EveryPageAndDialogReadsAsTheTable) {
+  Window main(L"MainWnd.xml");
+  ASSERT_NE(main.Create(nullptr, L"ZelvanPDF编辑器", WS_POPUP | WS_VISIBLE, 0), nullptr);
+  PumpUntil([] { return false; }, 100);
+  main.FindControl(L"backBtn")->SetVisible(false);
+  ExpectTree(main, {
+                       {ROLE_SYSTEM_PUSHBUTTON, "最小化", F},
+                       {ROLE_SYSTEM_PUSHBUTTON, "关闭", F},
+                       {ROLE_SYSTEM_GRAPHIC, "ZelvanPDF编辑器", 0},
+                       {ROLE_SYSTEM_PUSHBUTTON, "立即安装", F},
+                       {ROLE_SYSTEM_CHECKBUTTON, "已同意用户许可协议", F | STATE_SYSTEM_CHECKED},
+                       {ROLE_SYSTEM_LINK, "《用户许可协议》", F},
+                       {ROLE_SYSTEM_PUSHBUTTON, "自定义安装", F},
+                   });
+  auto* tabs = static_cast<TabLayout*>(main.FindControl(L"mainTabLt")->GetInterface(L"TabLayout"));
+  tabs->SelectItem(1, true);
+  static_cast<TabLayout*>(main.FindControl(L"titleTabLt")->GetInterface(L"TabLayout"))->SelectItem(1, true);
+  main.FindControl(L"backBtn")->SetVisible(true);
+  main.FindControl(L"installDirEdit")->SetFocus();
+  main.GetManager().Layout();
+  ExpectTree(main, {
+                       {ROLE_SYSTEM_PUSHBUTTON, "返回", F},
+                       {ROLE_SYSTEM_PUSHBUTTON, "最小化", F},
+                       {ROLE_SYSTEM_PUSHBUTTON, "关闭", F},
+                       {ROLE_SYSTEM_GRAPHIC, "ZelvanPDF编辑器", 0},
+                       {ROLE_SYSTEM_STATICTEXT, "安装路径：", 0},
+                       {ROLE_SYSTEM_TEXT, "安装路径", F | STATE_SYSTEM_FOCUSED},
+                       {ROLE_SYSTEM_PUSHBUTTON, "更改目录", F},
+                       {ROLE_SYSTEM_STATICTEXT, "其他选项：", 0},
+                       {ROLE_SYSTEM_CHECKBUTTON, "创建桌面快捷方式", F | STATE_SYSTEM_CHECKED},
+                       {ROLE_SYSTEM_CHECKBUTTON, "添加到快速启动栏", F | STATE_SYSTEM_CHECKED},
+                       {ROLE_SYSTEM_PUSHBUTTON, "立即安装", F},
+                   });
+  tabs->SelectItem(2, true);
+  main.FindControl(L"titleGrpCtn")->SetVisible(false);
+  main.FindControl(L"backBtn")->SetVisible(false);
+  main.GetManager().Layout();
+  ExpectTree(main, {
+                       {ROLE_SYSTEM_STATICTEXT, "正在安装中:0%，请稍候...", 0},
+                       {ROLE_SYSTEM_PROGRESSBAR, "安装进度", 0},
+                   });
+  DestroyWindow(main);
+
+  struct Dialog {
+    const wchar_t* layout;
+    std::vector<Row> rows;
+  } dialogs[] = {
+      {L"ExitTipWnd.xml",
+       {{ROLE_SYSTEM_STATICTEXT, "温馨提示", 0},
+        {ROLE_SYSTEM_PUSHBUTTON, "关闭", F},
+        {ROLE_SYSTEM_GRAPHIC, "", 0},
+        {ROLE_SYSTEM_STATICTEXT, "您确定要退出安装吗？", 0},
+        {ROLE_SYSTEM_PUSHBUTTON, "是", F},
+        {ROLE_SYSTEM_PUSHBUTTON, "否", F}}},
+      {L"MessageBox1Wnd.xml",
+       {{ROLE_SYSTEM_STATICTEXT, "CAPTION", 0},
+        {ROLE_SYSTEM_PUSHBUTTON, "关闭", F},
+        {ROLE_SYSTEM_STATICTEXT, "TEXT", 0},
+        {ROLE_SYSTEM_PUSHBUTTON, "知道了", F}}},
+      {L"MessageBox2Wnd.xml",
+       {{ROLE_SYSTEM_STATICTEXT, "CAPTION", 0}, {ROLE_SYSTEM_PUSHBUTTON, "关闭", F}, {ROLE_SYSTEM_STATICTEXT, "TEXT", 0}}},
+  };
+  for (const Dialog& d : dialogs) {
+    SCOPED_TRACE(Utils::WideToUtf8(d.layout));
+    Window w(d.layout);
+    ASSERT_NE(w.Create(nullptr, L"", WS_POPUP | WS_VISIBLE, 0), nullptr);
+    w.GetManager().Layout();
+    ExpectTree(w, d.rows);
+    DestroyWindow(w);
+  }
+}
+
+TEST_F(AccessibleWindowTest, DefaultActionClicksAndAGoneWindowIsNotConnected) {
+  auto* w = new Window(L"ExitTipWnd.xml");
+  ASSERT_NE(w->Create(nullptr, L"", WS_POPUP | WS_VISIBLE, 0), nullptr);
+  w->GetManager().Layout();
+  HWND wnd = *w;
+  IAccessible* acc = ClientObject(wnd);
+  ASSERT_NE(acc, nullptr);
+  VARIANT ok;
+  ok.vt = VT_I4;
+  ok.lVal = 5;  // "是"
+  BSTR action = nullptr;
+  ASSERT_EQ(acc->get_accDefaultAction(ok, &action), S_OK);
+  EXPECT_EQ(Narrow(action), "按下");
+  EXPECT_EQ(acc->accDoDefaultAction(ok), S_OK);
+  EXPECT_TRUE(PumpUntil([w] { return !w->clicks.empty(); }));
+  EXPECT_EQ(w->clicks, (std::vector<std::string>{"okBtn"}));
+  VARIANT text = ok;
+  text.lVal = 4;  // static text has no action
+  EXPECT_EQ(acc->accDoDefaultAction(text), static_cast<HRESULT>(DISP_E_MEMBERNOTFOUND));
+
+  DestroyWindow(wnd);
+  delete w;
+  LONG count = 0;
+  EXPECT_EQ(acc->get_accChildCount(&count), static_cast<HRESULT>(CO_E_OBJNOTCONNECTED));
+  BSTR name = nullptr;
+  EXPECT_EQ(acc->get_accName(ok, &name), static_cast<HRESULT>(CO_E_OBJNOTCONNECTED));
+  EXPECT_EQ(acc->accDoDefaultAction(ok), static_cast<HRESULT>(CO_E_OBJNOTCONNECTED));
+  acc->Release();
+}
+
+std::vector<LONG> g_focusEvents;
+HWND g_watched = nullptr;
+void CALLBACK OnFocusEvent(HWINEVENTHOOK, DWORD event, HWND wnd, LONG object, LONG child, DWORD, DWORD) {
+  if (event == EVENT_OBJECT_FOCUS && wnd == g_watched && object == OBJID_CLIENT) g_focusEvents.push_back(child);
+}
+
+void PressKey(WORD key, bool shift = false) {
+  std::vector<INPUT> in;
+  const auto add = [&in](WORD vk, bool up) {
+    INPUT i = {};
+    i.type = INPUT_KEYBOARD;
+    i.ki.wVk = vk;
+    i.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
+    in.push_back(i);
+  };
+  if (shift) add(VK_SHIFT, false);
+  add(key, false);
+  add(key, true);
+  if (shift) add(VK_SHIFT, true);
+  SendInput(static_cast<UINT>(in.size()), in.data(), sizeof(INPUT));
+}
+
+TEST_F(AccessibleWindowTest, TabSendsFocusEventsAndSpaceClicks) {
+  Window w(L"ExitTipWnd.xml");
+  ASSERT_NE(w.Create(nullptr, L"", WS_POPUP | WS_VISIBLE, 0), nullptr);
+  SetForegroundWindow(w);
+  SetFocus(w);
+  PumpUntil([&w] { return GetForegroundWindow() == w.GetHWND(); });
+  g_focusEvents.clear();
+  g_watched = w;
+  HWINEVENTHOOK hook = SetWinEventHook(EVENT_OBJECT_FOCUS, EVENT_OBJECT_FOCUS, nullptr, OnFocusEvent,
+                                       GetCurrentProcessId(), 0, WINEVENT_OUTOFCONTEXT);
+  ASSERT_NE(hook, nullptr);
+  PressKey(VK_TAB);
+  PressKey(VK_TAB);
+  PressKey(VK_TAB, true);
+  EXPECT_TRUE(PumpUntil([] { return g_focusEvents.size() >= 3; }));
+  // 5 = "是", 6 = "否": the default button first, then back to it.
+  EXPECT_EQ(g_focusEvents, (std::vector<LONG>{5, 6, 5}));
+  EXPECT_TRUE(w.GetManager().IsFocusMarkShown());
+  PressKey(VK_SPACE);
+  EXPECT_TRUE(PumpUntil([&w] { return !w.clicks.empty(); }));
+  EXPECT_EQ(w.clicks, (std::vector<std::string>{"okBtn"}));
+  UnhookWinEvent(hook);
+  DestroyWindow(w);
+}
+
+}  // namespace
+}  // namespace zvui
