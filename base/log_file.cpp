@@ -9,7 +9,22 @@
 namespace Utils {
 namespace {
 std::atomic<LogFile*> g_File{nullptr};
+
+// The folder is the user's temporary folder: a link at either name must not turn the
+// move into a delete or a replacement of the file it points at.
+bool ClearLogName(const std::wstring& path) {
+  const std::wstring previous = path + L".1";
+  OwnFileResult moved = MoveOwnFile(path, previous);
+  if (moved == OwnFileResult::kRefused) return false;
+  if (moved == OwnFileResult::kFailed && RemoveOwnFile(previous) == OwnFileResult::kDone)
+    moved = MoveOwnFile(path, previous);
+  if (moved == OwnFileResult::kDone || moved == OwnFileResult::kAbsent) return true;
+  // No room at ".1" (a link there, or a file held open): the earlier run's file goes
+  // instead, so that this run keeps its log.
+  const OwnFileResult removed = RemoveOwnFile(path);
+  return removed == OwnFileResult::kDone || removed == OwnFileResult::kAbsent;
 }
+}  // namespace
 
 LogFile::~LogFile() { Close(); }
 
@@ -24,8 +39,8 @@ bool LogFile::Open(const std::wstring& path, uint64_t capBytes) {
   m_Written = 0;
   m_CapNoted = false;
   if (path.empty()) return false;
-  if (FileExists(path)) RenameFile(path, path + L".1");
-  m_File = OpenLogStream(path);
+  if (!ClearLogName(path)) return false;
+  m_File = CreateLogStream(path);
   return m_File != nullptr;
 }
 

@@ -7,7 +7,11 @@
 // The file has a cap: a line that would take it past the cap is left out, with one note
 // saying so, except the lines written with `always` (the run's result), which always go
 // in. Opening moves an earlier file at the same path to "<path>.1" (replacing what was
-// there), so the previous run stays beside the current one.
+// there), so the previous run stays beside the current one. The folder may be one that
+// other programs of the user write, so neither name is followed when it is a link: a
+// link at "<path>.1" stays, and the earlier file is deleted instead of moved; a link at
+// the path itself leaves the run without a file. The new file is always created new,
+// never truncated.
 #pragma once
 
 #include <cstdint>
@@ -28,8 +32,8 @@ class LogFile {
   LogFile(const LogFile&) = delete;
   LogFile& operator=(const LogFile&) = delete;
 
-  // False (and no file) when the path cannot be opened for writing; the earlier file
-  // has been moved to ".1" by then when that was possible.
+  // False (and no file) when the path cannot be opened for writing or is a link; the
+  // earlier file has been moved to ".1" by then when that was possible.
   bool Open(const std::wstring& path, uint64_t capBytes = kDefaultCapBytes);
   void Close();
   bool IsOpen() const;
@@ -60,8 +64,9 @@ void WriteFileLog(bool always, const wchar_t* format, ...);
 // The system's folder for temporary files (GetTempPathW on Windows, TMPDIR or /tmp
 // natively), without a trailing separator.
 std::wstring TemporaryFolder();
-// Opens path for writing from the start, for LogFile (a wide path on Windows).
-FILE* OpenLogStream(const std::wstring& path);
+// Creates a new file at path for LogFile, where nothing may lie yet (not even a link);
+// nullptr when something does (a wide path on Windows).
+FILE* CreateLogStream(const std::wstring& path);
 
 }  // namespace Utils
 

@@ -3,6 +3,9 @@
 #include "system.h"
 #include "text.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstdio>
 
 namespace Utils {
@@ -14,6 +17,12 @@ std::wstring TemporaryFolder() {
   return folder;
 }
 
-FILE* OpenLogStream(const std::wstring& path) { return fopen(WideToUtf8(path).c_str(), "wb"); }
+FILE* CreateLogStream(const std::wstring& path) {
+  const int fd = open(WideToUtf8(path).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+  if (fd < 0) return nullptr;
+  FILE* file = fdopen(fd, "wb");
+  if (!file) close(fd);
+  return file;
+}
 
 }  // namespace Utils

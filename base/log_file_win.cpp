@@ -2,8 +2,10 @@
 
 #include <windows.h>
 
+#include <fcntl.h>
+#include <io.h>
+
 #include <cstdio>
-#include <share.h>
 
 namespace Utils {
 
@@ -17,6 +19,18 @@ std::wstring TemporaryFolder() {
 }
 
 // Shared for reading, so the file can be looked at while the installer runs.
-FILE* OpenLogStream(const std::wstring& path) { return _wfsopen(path.c_str(), L"wb", _SH_DENYWR); }
+FILE* CreateLogStream(const std::wstring& path) {
+  const HANDLE handle = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
+                                    FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return nullptr;
+  const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_WRONLY | _O_BINARY);
+  if (fd < 0) {
+    CloseHandle(handle);
+    return nullptr;
+  }
+  FILE* file = _fdopen(fd, "wb");
+  if (!file) _close(fd);
+  return file;
+}
 
 }  // namespace Utils

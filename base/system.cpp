@@ -18,4 +18,10 @@ std::wstring PathFileName(const std::wstring& path) {
   return pos == std::wstring::npos ? path : path.substr(pos + 1);
 }
 
+bool IsWritablePath(const std::wstring& path) {
+  const OwnFileResult removed = RemoveOwnFile(path);
+  if (removed != OwnFileResult::kDone && removed != OwnFileResult::kAbsent) return false;
+  return CanCreateNewFile(path);
+}
+
 }  // namespace Utils

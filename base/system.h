@@ -38,7 +38,27 @@ FILE* OpenFile(const std::wstring& path, const char* mode);
 // Size of a file in bytes, or -1 when it does not exist.
 int64_t FileSize(const std::wstring& path);
 // Whether a file can be written at path: false when a file there cannot be deleted, or
-// when none can be created there. Deletes what is there and the probe file it makes.
+// when none can be created there. Deletes what is there (as RemoveOwnFile does, so a
+// link there makes it false and is left alone) and the probe file it makes.
 bool IsWritablePath(const std::wstring& path);
+
+// For the files the program makes and deletes in folders that other programs of the
+// user can write (the temporary folder, the install folder): a name there may have been
+// replaced by a link, and an administrator's delete or rename through it would reach
+// whatever it points at. These act only on a plain file reached by the name itself.
+enum class OwnFileResult {
+  kDone,
+  kAbsent,   // nothing at the name
+  kRefused,  // a link (symbolic link, junction or other reparse point, a further hard
+             // link, a name that resolves elsewhere) or a folder: left as it is
+  kFailed,   // a plain file that could not be changed (held open, no rights)
+};
+// Deletes the plain file at path, through the handle that was checked.
+OwnFileResult RemoveOwnFile(const std::wstring& path);
+// Renames the plain file at from to the name to, which must not exist yet.
+OwnFileResult MoveOwnFile(const std::wstring& from, const std::wstring& to);
+// Whether a new file can be made at path, where nothing may lie yet (not even a link);
+// the file made is gone again on return.
+bool CanCreateNewFile(const std::wstring& path);
 
 }  // namespace Utils

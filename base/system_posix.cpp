@@ -2,10 +2,12 @@
 
 #include "text.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 
@@ -44,14 +46,42 @@ bool FileExists(const std::wstring& path) {
 
 bool RemoveFile(const std::wstring& path) { return unlink(WideToUtf8(path).c_str()) == 0; }
 
-bool IsWritablePath(const std::wstring& path) {
-  const std::string narrow = WideToUtf8(path);
+namespace {
+
+// lstat and not stat: the name itself is judged, never what a link at it points to.
+OwnFileResult JudgeOwnFile(const std::string& path) {
   struct stat st;
-  if (stat(narrow.c_str(), &st) == 0 && unlink(narrow.c_str()) != 0) return false;
-  FILE* file = std::fopen(narrow.c_str(), "w+b");
-  if (!file) return false;
-  std::fclose(file);
+  if (lstat(path.c_str(), &st) != 0) return errno == ENOENT ? OwnFileResult::kAbsent : OwnFileResult::kFailed;
+  if (!S_ISREG(st.st_mode) || st.st_nlink != 1) return OwnFileResult::kRefused;
+  return OwnFileResult::kDone;
+}
+
+}  // namespace
+
+OwnFileResult RemoveOwnFile(const std::wstring& path) {
+  const std::string narrow = WideToUtf8(path);
+  const OwnFileResult judged = JudgeOwnFile(narrow);
+  if (judged != OwnFileResult::kDone) return judged;
+  return unlink(narrow.c_str()) == 0 ? OwnFileResult::kDone : OwnFileResult::kFailed;
+}
+
+OwnFileResult MoveOwnFile(const std::wstring& from, const std::wstring& to) {
+  const std::string source = WideToUtf8(from), target = WideToUtf8(to);
+  const OwnFileResult judged = JudgeOwnFile(source);
+  if (judged != OwnFileResult::kDone) return judged;
+  // link + unlink instead of rename: rename would replace whatever came to lie at the
+  // target in the meantime.
+  if (link(source.c_str(), target.c_str()) != 0) return OwnFileResult::kFailed;
+  unlink(source.c_str());
+  return OwnFileResult::kDone;
+}
+
+bool CanCreateNewFile(const std::wstring& path) {
+  const std::string narrow = WideToUtf8(path);
+  const int fd = open(narrow.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) return false;
   unlink(narrow.c_str());
+  close(fd);
   return true;
 }
 

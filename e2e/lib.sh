@@ -265,6 +265,10 @@ e2e_start_installer() {
   # a page of it.
   cp "$e2e_installer" "$E2E_WORK/app/installer.exe.new"
   mv -f "$E2E_WORK/app/installer.exe.new" "$E2E_WORK/app/installer.exe"
+  # Pages that the desktop's shell opens get its environment, not the installer's: the
+  # recorder then finds its file here.
+  wine reg add 'HKCU\Software\ZelvanPDF e2e' /v UrlLog /t REG_SZ /d "$(e2e_winpath "$E2E_WORK/urls.txt")" /f \
+    >/dev/null 2>&1 || e2e_fail "the recorder's file could not be named"
   ZV_URL_LOG=$(e2e_winpath "$E2E_WORK/urls.txt") \
     ZV_PACKAGE_LOG=$(e2e_winpath "$E2E_WORK/package-log.txt") \
     ZV_REAL_PACKAGE=$(e2e_winpath "$e2e_package") \

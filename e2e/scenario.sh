@@ -102,6 +102,13 @@ scenario_quick_install() {
   expect_product_started
   e2e_wait_exit 30
   e2e_expect_equal "the installer's exit code" "$E2E_EXIT" 0
+  # The product and its page start with the user's rights: the desktop's shell started
+  # them, as the run's log says.
+  local route
+  for route in 'ZelvanPDF.exe" through the desktop' 'help?from=product" through the desktop'; do
+    grep -aqF "$route's shell (the user's rights)" "$(e2e_user_dir)/Temp/ZelvanPDF_installer.log" ||
+      e2e_fail "not started through the desktop's shell: $route"
+  done
 
   e2e_step "what the installation left"
   expect_installed "$default_dir" "$(default_dir_unix)"

@@ -1,7 +1,8 @@
 // Stands in for the web browser in the end-to-end prefix, whose http and https handlers
 // name it:  zv-url-recorder.exe <url>
 // Appends the address as one UTF-8 line to the file that the environment variable
-// ZV_URL_LOG names (inherited from the installer that opened the page), so a scenario
+// ZV_URL_LOG names (inherited from the installer that opened the page, or else the
+// registry value the scenario sets, for a page the desktop's shell opened), so a scenario
 // can check which pages were opened without any browser appearing.
 #include <windows.h>
 #include <shellapi.h>
@@ -23,7 +24,14 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, LPWSTR, int) {
   LocalFree(argv);
   wchar_t log[MAX_PATH] = {};
   const DWORD length = GetEnvironmentVariableW(L"ZV_URL_LOG", log, MAX_PATH);
-  if (length == 0 || length >= MAX_PATH) return 3;
+  if (length == 0 || length >= MAX_PATH) {
+    // Started by the desktop's shell, with its environment: the scenario names the file
+    // in the registry too.
+    DWORD size = sizeof log;
+    if (RegGetValueW(HKEY_CURRENT_USER, L"Software\\ZelvanPDF e2e", L"UrlLog", RRF_RT_REG_SZ, nullptr, log, &size) !=
+        ERROR_SUCCESS)
+      return 3;
+  }
 
   // Several pages may open at once: append-only writes keep the lines whole.
   HANDLE file = CreateFileW(log, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,

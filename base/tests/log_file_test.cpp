@@ -77,6 +77,48 @@ TEST(LogFile, UnopenablePathLeavesNoFile) {
   file.Write(L"nowhere");
 }
 
+// The log lies in the user's temporary folder: a link planted at either of its names
+// must not turn the move to ".1", or the new file, into a delete, a replacement or a
+// truncation of the file it points at.
+TEST(LogFile, ALinkAtEitherNameLeavesItsTargetUntouched) {
+  const std::string victimBytes = "a file the user's programs could not change\r\n";
+  struct Case {
+    const char* name;
+    const wchar_t* linkName;
+    bool hard;
+    bool opens;              // the run still gets its file
+    const char* previous;    // what ".1" then holds, when it is not the link
+  };
+  const Case cases[] = {
+      {"symbolic link at .1", L"run.log.1", false, true, nullptr},
+      {"hard link at .1", L"run.log.1", true, true, nullptr},
+      {"symbolic link at the log", L"run.log", false, false, "the run before the previous one\r\n"},
+      {"hard link at the log", L"run.log", true, false, "the run before the previous one\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    zvtest::TempDir dir(L"zv-logfile-link");
+    const std::wstring path = dir.file(L"run.log");
+    const std::wstring victim = dir.file(L"victim.ini");
+    dir.write(L"victim.ini", victimBytes);
+    if (std::wstring(c.linkName) == L"run.log") dir.write(L"run.log.1", "the run before the previous one\r\n");
+    else dir.write(L"run.log", "the previous run\r\n");
+    {
+      zvtest::PlantedLink link(dir.file(c.linkName), victim, c.hard);
+      ASSERT_TRUE(link.made());
+      Utils::LogFile file;
+      EXPECT_EQ(file.Open(path), c.opens);
+      file.Write(L"this run");
+      file.Close();
+      EXPECT_EQ(ReadAll(victim), victimBytes);
+      EXPECT_TRUE(Utils::FileExists(dir.file(c.linkName)));
+      if (c.opens) EXPECT_EQ(ReadAll(path), "this run\r\n");
+      if (c.previous) EXPECT_EQ(ReadAll(path + L".1"), c.previous);
+    }
+    EXPECT_EQ(ReadAll(victim), victimBytes);
+  }
+}
+
 // What ZV_LOG sends to the debugger output goes to the file too, and ZV_FILE_LOG to the
 // file alone; lines of many threads arrive whole.
 TEST(LogFile, TakesTheLogLinesOfEveryThreadWhole) {

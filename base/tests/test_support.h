@@ -25,6 +25,26 @@ class TempDir {
   std::wstring m_Path;
 };
 
+// A symbolic link at `link` to the file `target`, made as another program of the user
+// would plant it, removed again (the link, not its target) when this ends. Under Wine it
+// is a Unix link made by ln, which is how such a link looks there; on Windows a symbolic
+// link. made() is false when none could be made.
+class PlantedLink {
+ public:
+  PlantedLink(const std::wstring& link, const std::wstring& target, bool hard = false);
+  ~PlantedLink();
+  PlantedLink(const PlantedLink&) = delete;
+  PlantedLink& operator=(const PlantedLink&) = delete;
+  bool made() const { return m_Made; }
+
+ private:
+  std::wstring m_Link;
+  bool m_Made = false;
+};
+
+// The whole content of a file ("" when it cannot be read).
+std::string ReadFile(const std::wstring& path);
+
 // Captures log lines while it lives.
 class LogCapture {
  public:

@@ -9,6 +9,7 @@
 #include "base/log.h"
 #include "base/log_file.h"
 #include "base/system.h"
+#include "base/user_shell.h"
 #include "download/failure_report.h"
 #include "install/app_settings.h"
 #include "install/download_installer.h"
@@ -177,12 +178,13 @@ void InstallSession::Finish() {
   WriteInstalledAppSettings(m_TargetPath);
 }
 
-void InstallSession::LaunchProduct(HWND owner, const std::function<void()>& beforeProduct) {
-  if (m_StartUrl.size() > 5) ShellExecuteW(owner, L"open", m_StartUrl.c_str(), nullptr, nullptr, SW_SHOWMAXIMIZED);
+void InstallSession::LaunchProduct(HWND /*owner*/, const std::function<void()>& beforeProduct) {
+  // The page and the product start with the user's rights, not the installer's.
+  if (m_StartUrl.size() > 5) Utils::StartAsUser({m_StartUrl, L"", L"", SW_SHOWMAXIMIZED});
   if (!Utils::FileExists(m_ExePath)) return;
   if (beforeProduct) beforeProduct();
   ZV_FILE_LOG(false, L"starting \"%ls\"\r\n", m_ExePath.c_str());
-  ShellExecuteW(owner, L"open", m_ExePath.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+  Utils::StartAsUser({m_ExePath, L"", L"", SW_SHOWNORMAL});
 }
 
 uint32_t InstallSession::FindProcessByName(const std::wstring& exeName) {

@@ -12,6 +12,7 @@
 #include "base/log.h"
 #include "base/probes.h"
 #include "base/system.h"
+#include "base/user_shell.h"
 #include "base/thread.h"
 #include "install/locations.h"
 #include "install/status_protocol.h"
@@ -166,7 +167,8 @@ int CMainWnd::ShowDialog(const wchar_t* layout, const wchar_t* text, const wchar
 }
 
 void CMainWnd::OpenAddress(const std::wstring& address, int show, const wchar_t* folder) {
-  ShellExecuteW(GetHWND(), L"open", address.c_str(), nullptr, folder, show);
+  // With the user's rights: the installer's own would reach the browser or the folder window.
+  Utils::StartAsUser({address, L"", folder ? folder : L"", show});
 }
 
 void CMainWnd::OnClick(zvui::NotifyMsg& msg) {
