@@ -29,6 +29,13 @@ redirect=$(curl -s -o /dev/null -w '%{redirect_url}' "$(e2e_redirect_url | sed '
 install_dir='C:\Program Files\DIDUDOvevav'
 install_unix="$(e2e_program_files)/DIDUDOvevav"
 downloaded="$install_unix/__Package_VARAruzaz.exe"
+# Once whole, the package moves into a folder of its own under ProgramData, where it is
+# verified and run; it may stay in the install folder for only a moment.
+staged_glob="$WINEPREFIX/drive_c/ProgramData/~KorvelPackage.92482B06FB471E17*/__Package_VARAruzaz.exe"
+package_arrived() {
+  [ -f "$downloaded" ] && return 0
+  compgen -G "$staged_glob" >/dev/null
+}
 
 e2e_step "starting installer.exe"
 t_start=$(now)
@@ -46,7 +53,7 @@ e2e_next_shot downloading
 
 e2e_step "watching the download"
 deadline=$((SECONDS + 60))
-until [ -f "$downloaded" ]; do
+until package_arrived; do
   [ $SECONDS -lt $deadline ] || e2e_fail "the package did not arrive in $install_dir"
   sleep 0.05
 done
@@ -73,6 +80,7 @@ t_end=$(now)
 
 e2e_step "collecting the report"
 [ ! -e "$downloaded" ] || e2e_fail "the downloaded package was left in $install_dir"
+! compgen -G "$staged_glob" >/dev/null || e2e_fail "the package was left in its ProgramData folder"
 registry_path=$(e2e_registry InstallPath)
 registry_uninstaller=$(e2e_registry UnInstallEp)
 [ "$registry_path" = "$install_dir" ] || e2e_fail "the registry names \"$registry_path\" as the installation"
