@@ -26,6 +26,7 @@
 namespace {
 
 using programtest::Backslashed;
+using programtest::Child;
 using programtest::ProgramPath;
 using programtest::WaitForMainWindow;
 
@@ -38,29 +39,6 @@ const wchar_t* const kPlantedNames[] = {L"bcrypt",  L"crypt32", L"msimg32",  L"n
                                         L"urlmon",  L"winhttp", L"wintrust", L"wtsapi32", L"uxtheme"};
 
 bool Exists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
-
-struct Child {
-  explicit Child(const std::wstring& commandLine) {
-    std::wstring line = commandLine;
-    STARTUPINFOW si = {};
-    si.cb = sizeof(si);
-    started = CreateProcessW(nullptr, &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi) != FALSE;
-  }
-  ~Child() {
-    if (!started) return;
-    if (WaitForSingleObject(pi.hProcess, 0) != WAIT_OBJECT_0) TerminateProcess(pi.hProcess, 99);
-    CloseHandle(pi.hThread);
-    CloseHandle(pi.hProcess);
-  }
-  DWORD ExitCode(DWORD waitMs) {
-    if (WaitForSingleObject(pi.hProcess, waitMs) != WAIT_OBJECT_0) return STILL_ACTIVE;
-    DWORD code = STILL_ACTIVE;
-    GetExitCodeProcess(pi.hProcess, &code);
-    return code;
-  }
-  bool started = false;
-  PROCESS_INFORMATION pi = {};
-};
 
 class PlantedDll : public ::testing::Test {
  protected:
@@ -110,8 +88,9 @@ std::string Joined(const std::vector<std::string>& names) {
 TEST_F(PlantedDll, NoneRunsInAWholeInstallOrAWindowRun) {
   {
     const std::wstring folder = m_Dir.path() + L"\\target\\DIDUDOvevav";
-    Child install(L"\"" + m_Program + L"\" -silent \"-log=" + m_Dir.file(L"silent.log") + L"\" \"-instdir=" + folder +
-                  L"\" -dsc=false");
+    Child install(L"-silent \"-log=" + m_Dir.file(L"silent.log") + L"\" \"-instdir=" + folder +
+                  L"\" -dsc=false",
+                  m_Program);
     ASSERT_TRUE(install.started);
     EXPECT_EQ(install.ExitCode(120000), 0u);
     // The signature check, the download and the console user's lookup all ran.
@@ -120,7 +99,7 @@ TEST_F(PlantedDll, NoneRunsInAWholeInstallOrAWindowRun) {
   }
   SHDeleteKeyW(HKEY_CURRENT_USER, kRegistryKey);  // no earlier installation to ask about
   {
-    Child window(L"\"" + m_Program + L"\" -isenableappsensors=false");
+    Child window(L"-isenableappsensors=false", m_Program);
     ASSERT_TRUE(window.started);
     HWND wnd = WaitForMainWindow(window.pi.dwProcessId, 20000);
     ASSERT_NE(wnd, nullptr) << "planted: " << Joined(Ran());

@@ -19,6 +19,7 @@
 
 namespace {
 
+using programtest::Child;
 using programtest::ProgramPath;
 using programtest::WaitForMainWindow;
 
@@ -78,29 +79,6 @@ TEST(Program, FileCarriesItsResources) {
   EXPECT_EQ(nt->FileHeader.Machine, IMAGE_FILE_MACHINE_I386);
   EXPECT_EQ(nt->OptionalHeader.Subsystem, IMAGE_SUBSYSTEM_WINDOWS_GUI);
 }
-
-struct Child {
-  explicit Child(const std::wstring& arguments, const std::wstring& program = ProgramPath()) {
-    std::wstring line = L"\"" + program + L"\" " + arguments;
-    STARTUPINFOW si = {};
-    si.cb = sizeof(si);
-    started = CreateProcessW(nullptr, &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi) != FALSE;
-  }
-  ~Child() {
-    if (!started) return;
-    if (WaitForSingleObject(pi.hProcess, 0) == WAIT_TIMEOUT) TerminateProcess(pi.hProcess, 99);
-    CloseHandle(pi.hThread);
-    CloseHandle(pi.hProcess);
-  }
-  DWORD ExitCode(DWORD waitMs) {
-    if (WaitForSingleObject(pi.hProcess, waitMs) != WAIT_OBJECT_0) return STILL_ACTIVE;
-    DWORD code = STILL_ACTIVE;
-    GetExitCodeProcess(pi.hProcess, &code);
-    return code;
-  }
-  bool started = false;
-  PROCESS_INFORMATION pi = {};
-};
 
 TEST(Program, RunsItsWindowAndEndsWithZeroOrMinusOneWhenAnotherRuns) {
   SHDeleteKeyW(HKEY_CURRENT_USER, kRegistryKey);  // no earlier installation to ask about
