@@ -9,10 +9,16 @@
 #include "sample_package.h"
 
 #include <shlobj.h>
+#include <softpub.h>
+#include <wintrust.h>
 
 #include <gtest/gtest.h>
 
 #include <tlhelp32.h>
+
+#include <cstdio>
+#include <optional>
+#include <vector>
 
 using zvtest::Event;
 
@@ -60,23 +66,28 @@ std::vector<Event> Started(std::vector<Event> rest) {
   return all;
 }
 
+// What a run of the sample package without a script reports, in order.
+std::vector<Event> InstalledInOrder(const std::wstring& installDir) {
+  return Started({{2002, 0.1, L""},
+                  {2002, 0.4, L""},
+                  {2002, 0.7, L""},
+                  {2002, 0.9, L""},
+                  {3000, 0.0, installDir},
+                  {3001, 0.0, installDir + L"\\ZelvanPDF.exe"},
+                  {3003, 0.0, installDir + L"\\uninst.ep"},
+                  {3005, 2.0, L""},
+                  {3007, 3000.0, L""},
+                  {3008, 5000.0, L""},
+                  {3004, 0.0, L""},
+                  {2002, 1.0, L""},
+                  {2003, 0.0, L""}});
+}
+
 TEST_F(PackageRunner, SignedPackageInstallsAndReportsInOrder) {
   const std::vector<Event> events = Run(m_Package, "", L"zh-CN");
   const std::wstring exe = m_InstallDir + L"\\ZelvanPDF.exe";
   const std::wstring uninstaller = m_InstallDir + L"\\uninst.ep";
-  EXPECT_EQ(events, Started({{2002, 0.1, L""},
-                             {2002, 0.4, L""},
-                             {2002, 0.7, L""},
-                             {2002, 0.9, L""},
-                             {3000, 0.0, m_InstallDir},
-                             {3001, 0.0, exe},
-                             {3003, 0.0, uninstaller},
-                             {3005, 2.0, L""},
-                             {3007, 3000.0, L""},
-                             {3008, 5000.0, L""},
-                             {3004, 0.0, L""},
-                             {2002, 1.0, L""},
-                             {2003, 0.0, L""}}));
+  EXPECT_EQ(events, InstalledInOrder(m_InstallDir));
   EXPECT_TRUE(Utils::FileExists(exe));
   EXPECT_EQ(zvtest::ReadBytes(uninstaller), zvtest::ReadBytes(zvtest::SampleProgram(L"zv-uninstaller.exe")));
   wchar_t language[32] = {};
@@ -126,6 +137,91 @@ TEST_F(PackageRunner, OnlyThePinnedPublisherIsAccepted) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(VerifyCodeSignature(c.package, c.pin), c.accepted);
   }
+}
+
+// The system's verdict on a file's signature alone, with the given revocation check.
+LONG SystemTrustStatus(const std::wstring& path, DWORD revocation) {
+  WINTRUST_FILE_INFO info{};
+  info.cbStruct = sizeof(info);
+  info.pcwszFilePath = path.c_str();
+  WINTRUST_DATA data{};
+  data.cbStruct = sizeof(data);
+  data.dwUIChoice = WTD_UI_NONE;
+  data.fdwRevocationChecks = revocation;
+  data.dwUnionChoice = WTD_CHOICE_FILE;
+  data.pFile = &info;
+  data.dwStateAction = WTD_STATEACTION_VERIFY;
+  GUID action = WINTRUST_ACTION_GENERIC_VERIFY_V2;
+  const LONG status = WinVerifyTrust(static_cast<HWND>(INVALID_HANDLE_VALUE), &action, &data);
+  data.dwStateAction = WTD_STATEACTION_CLOSE;
+  WinVerifyTrust(static_cast<HWND>(INVALID_HANDLE_VALUE), &action, &data);
+  return status;
+}
+
+// What the system's chain engine learns of the revocation of a signed file's signer,
+// checked for the whole chain: the error bits of the signer's element in the chain
+// (CERT_TRUST_*), or nullopt when the signer's certificate cannot be read.
+std::optional<DWORD> SignerRevocationErrors(const std::wstring& path) {
+  HCERTSTORE store = nullptr;
+  HCRYPTMSG message = nullptr;
+  if (!CryptQueryObject(CERT_QUERY_OBJECT_FILE, path.c_str(), CERT_QUERY_CONTENT_FLAG_PKCS7_SIGNED_EMBED,
+                        CERT_QUERY_FORMAT_FLAG_BINARY, 0, nullptr, nullptr, nullptr, &store, &message, nullptr))
+    return std::nullopt;
+  std::optional<DWORD> errors;
+  DWORD size = 0;
+  CryptMsgGetParam(message, CMSG_SIGNER_CERT_INFO_PARAM, 0, nullptr, &size);
+  std::vector<BYTE> signerInfo(size);
+  if (size && CryptMsgGetParam(message, CMSG_SIGNER_CERT_INFO_PARAM, 0, signerInfo.data(), &size)) {
+    if (const CERT_CONTEXT* signer = CertFindCertificateInStore(
+            store, X509_ASN_ENCODING | PKCS_7_ASN_ENCODING, 0, CERT_FIND_SUBJECT_CERT, signerInfo.data(), nullptr)) {
+      CERT_CHAIN_PARA para{};
+      para.cbSize = sizeof(para);
+      const CERT_CHAIN_CONTEXT* chain = nullptr;
+      if (CertGetCertificateChain(nullptr, signer, nullptr, store, &para, CERT_CHAIN_REVOCATION_CHECK_CHAIN, nullptr,
+                                  &chain)) {
+        if (chain->cChain > 0 && chain->rgpChain[0]->cElement > 0)
+          errors = chain->rgpChain[0]->rgpElement[0]->TrustStatus.dwErrorStatus;
+        CertFreeCertificateChain(chain);
+      }
+      CertFreeCertificateContext(signer);
+    }
+  }
+  CryptMsgClose(message);
+  CertCloseStore(store, 0);
+  return errors;
+}
+
+// Signed with the publisher's key by a certificate whose revocation list is on a closed
+// loopback port: its status cannot be learnt, and that alone refuses nothing. A system
+// that checks revocation answers such a file with a revocation-unknown code, and the
+// runner then verifies again without the check. Wine 8's WinVerifyTrust never asks its
+// chain engine for revocation and answers success, so there the test guards the
+// acceptance; its log shows which way the system went.
+TEST_F(PackageRunner, UnreachableRevocationListStillInstalls) {
+  const std::wstring package = m_PackageDir + L"\\吊销 列表.exe";
+  ASSERT_TRUE(zvtest::CopyTo(zvtest::SampleProgram(L"zv-package-unreachable-crl.exe"), package));
+
+  // The fixture is what it claims: the signer's list names a place nobody answers.
+  const std::optional<DWORD> chainErrors = SignerRevocationErrors(package);
+  ASSERT_TRUE(chainErrors.has_value());
+  std::printf("Chain engine, signer's error status: 0x%08lX\n", static_cast<unsigned long>(*chainErrors));
+  EXPECT_TRUE(*chainErrors & (CERT_TRUST_REVOCATION_STATUS_UNKNOWN | CERT_TRUST_IS_OFFLINE_REVOCATION));
+  EXPECT_FALSE(*chainErrors & CERT_TRUST_IS_REVOKED);
+
+  const LONG wholeChain = SystemTrustStatus(package, WTD_REVOKE_WHOLECHAIN);
+  const LONG unchecked = SystemTrustStatus(package, WTD_REVOKE_NONE);
+  char codes[96];
+  std::snprintf(codes, sizeof codes, "0x%08lX with the whole chain's revocation, 0x%08lX without",
+           static_cast<unsigned long>(wholeChain), static_cast<unsigned long>(unchecked));
+  std::printf("WinVerifyTrust: %s\n", codes);
+  RecordProperty("trust_status", codes);
+  EXPECT_NE(TrustVerdictFor(wholeChain), TrustVerdict::kRefused) << codes;
+  EXPECT_EQ(unchecked, ERROR_SUCCESS) << codes;
+
+  EXPECT_TRUE(VerifyCodeSignature(package, BuildConfig::kPublisherKeySha256));
+  EXPECT_FALSE(VerifyCodeSignature(package, ZV_OTHER_SIGNER_PIN)) << "the pin still applies";
+  EXPECT_EQ(Run(package), InstalledInOrder(m_InstallDir));
+  EXPECT_TRUE(Utils::FileExists(m_InstallDir + L"\\ZelvanPDF.exe"));
 }
 
 // A pause of a second between two writes makes them separate chunks: the runner reads
