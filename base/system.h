@@ -61,4 +61,11 @@ OwnFileResult MoveOwnFile(const std::wstring& from, const std::wstring& to);
 // the file made is gone again on return.
 bool CanCreateNewFile(const std::wstring& path);
 
+// A system DLL loaded from the system folder only, never from the program's folder (a
+// downloads folder, when the program runs elevated), with its own dependencies searched
+// from there too; nullptr when it cannot be loaded. The native build has none.
+void* LoadSystemLibrary(const wchar_t* name);
+// A function of such a DLL; nullptr when the DLL or the function is missing.
+void* SystemFunction(const wchar_t* library, const char* function);
+
 }  // namespace Utils

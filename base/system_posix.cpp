@@ -97,4 +97,8 @@ int64_t FileSize(const std::wstring& path) {
   return st.st_size;
 }
 
+void* LoadSystemLibrary(const wchar_t*) { return nullptr; }
+
+void* SystemFunction(const wchar_t*, const char*) { return nullptr; }
+
 }  // namespace Utils

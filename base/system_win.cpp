@@ -151,4 +151,22 @@ int64_t FileSize(const std::wstring& path) {
   return (static_cast<int64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
 }
 
+void* LoadSystemLibrary(const wchar_t* name) {
+  wchar_t folder[MAX_PATH];
+  const UINT length = GetSystemDirectoryW(folder, MAX_PATH);
+  if (length == 0 || length >= MAX_PATH) return nullptr;
+  const std::wstring path = std::wstring(folder, length) + L"\\" + name;
+  HMODULE module = LoadLibraryExW(path.c_str(), nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+  // Windows 7 before its update KB2533623 refuses the search flag: the full path then,
+  // with the DLL's dependencies searched from its own folder first.
+  if (!module && GetLastError() == ERROR_INVALID_PARAMETER)
+    module = LoadLibraryExW(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+  return module;
+}
+
+void* SystemFunction(const wchar_t* library, const char* function) {
+  const HMODULE module = static_cast<HMODULE>(LoadSystemLibrary(library));
+  return module ? reinterpret_cast<void*>(GetProcAddress(module, function)) : nullptr;
+}
+
 }  // namespace Utils

@@ -1,6 +1,7 @@
 #include "user_shell.h"
 
 #include "log.h"
+#include "system.h"
 
 #include <windows.h>
 #include <exdisp.h>
@@ -42,13 +43,8 @@ struct OleAutomation {
   static const OleAutomation& Get() {
     static const OleAutomation loaded = [] {
       OleAutomation functions;
-      wchar_t folder[MAX_PATH] = {};
-      const UINT length = GetSystemDirectoryW(folder, MAX_PATH);
-      if (length == 0 || length >= MAX_PATH) return functions;
-      const HMODULE module = LoadLibraryW((std::wstring(folder, length) + L"\\oleaut32.dll").c_str());
-      if (!module) return functions;
-      functions.alloc = reinterpret_cast<Alloc>(reinterpret_cast<void*>(GetProcAddress(module, "SysAllocStringLen")));
-      functions.free = reinterpret_cast<Free>(reinterpret_cast<void*>(GetProcAddress(module, "SysFreeString")));
+      functions.alloc = reinterpret_cast<Alloc>(SystemFunction(L"oleaut32.dll", "SysAllocStringLen"));
+      functions.free = reinterpret_cast<Free>(SystemFunction(L"oleaut32.dll", "SysFreeString"));
       if (!functions.alloc || !functions.free) functions = OleAutomation();
       return functions;
     }();

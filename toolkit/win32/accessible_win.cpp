@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "base/system.h"
 #include "toolkit/core/accessibility.h"
 
 namespace zvui {
@@ -11,29 +12,15 @@ namespace {
 
 // oleacc.dll and oleaut32.dll are not imported: they are resolved from the system folder
 // on first use, so the program starts without them and no other folder can supply them.
-HMODULE SystemLibrary(const wchar_t* name) {
-  HMODULE m = LoadLibraryExW(name, nullptr, 0x00000800 /* LOAD_LIBRARY_SEARCH_SYSTEM32 */);
-  if (!m) {
-    // Systems without the safe search flag (Windows 7 before its update) refuse it.
-    wchar_t dir[MAX_PATH] = {};
-    const UINT n = GetSystemDirectoryW(dir, MAX_PATH);
-    if (n > 0 && n < MAX_PATH) m = LoadLibraryW((std::wstring(dir) + L"\\" + name).c_str());
-  }
-  return m;
-}
-
 template <class Fn>
 Fn OleAccFunction(const char* name) {
-  static HMODULE module = SystemLibrary(L"oleacc.dll");
+  static const HMODULE module = static_cast<HMODULE>(Utils::LoadSystemLibrary(L"oleacc.dll"));
   return module ? reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(module, name))) : nullptr;
 }
 
 BSTR AllocString(const std::wstring& text) {
   using Alloc = BSTR(WINAPI*)(const OLECHAR*, UINT);
-  static const Alloc alloc = [] {
-    HMODULE m = SystemLibrary(L"oleaut32.dll");
-    return m ? reinterpret_cast<Alloc>(reinterpret_cast<void*>(GetProcAddress(m, "SysAllocStringLen"))) : nullptr;
-  }();
+  static const Alloc alloc = reinterpret_cast<Alloc>(Utils::SystemFunction(L"oleaut32.dll", "SysAllocStringLen"));
   return alloc ? alloc(text.data(), static_cast<UINT>(text.size())) : nullptr;
 }
 

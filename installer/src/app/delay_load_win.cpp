@@ -3,6 +3,8 @@
 // LoadLibraryA with the bare name, which searches the program's folder first unless the
 // loader hardening has already run; this hook answers before that search, so a call that
 // comes earlier (a static constructor) is just as safe.
+#include "base/system.h"
+
 #include <windows.h>
 #include <delayimp.h>
 
@@ -10,23 +12,15 @@ namespace {
 
 FARPROC WINAPI LoadFromSystemFolder(unsigned notification, PDelayLoadInfo info) {
   if (notification != dliNotePreLoadLibrary || !info || !info->szDll) return nullptr;
-  // Wider search flags are refused by systems without them (Windows 7 before its update
-  // KB2533623): there the full path, and the DLL's own dependencies searched from its
-  // folder first (LOAD_WITH_ALTERED_SEARCH_PATH) rather than from the program's.
-  wchar_t path[MAX_PATH];
-  const UINT length = GetSystemDirectoryW(path, MAX_PATH);
-  if (length == 0 || length >= MAX_PATH) return nullptr;
-  size_t at = length;
-  path[at++] = L'\\';
+  wchar_t name[MAX_PATH];
+  size_t at = 0;
   for (const char* c = info->szDll; *c; ++c) {
     // The names are the ASCII ones of the program's own import records.
     if (at + 1 >= MAX_PATH || static_cast<unsigned char>(*c) >= 0x80) return nullptr;
-    path[at++] = static_cast<wchar_t>(*c);
+    name[at++] = static_cast<wchar_t>(*c);
   }
-  path[at] = L'\0';
-  HMODULE module = LoadLibraryExW(path, nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
-  if (!module && GetLastError() == ERROR_INVALID_PARAMETER)
-    module = LoadLibraryExW(path, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+  name[at] = L'\0';
+  HMODULE module = static_cast<HMODULE>(Utils::LoadSystemLibrary(name));
   if (!module) {
     // Not looked for elsewhere: on a null answer the helper loads by bare name, which
     // searches the program's folder. Its own failure instead, the exception it raises

@@ -16,6 +16,7 @@
 #include "app/silent_run.h"
 #include "app/settings.h"
 #include "base/cmdline.h"
+#include "base/system.h"
 #include "report/report.h"
 #include "toolkit/archive/resource_archive.h"
 #include "toolkit/core/resources.h"
@@ -39,14 +40,9 @@ void HardenDllSearch() {
     if (setDefault) setDefault(LOAD_LIBRARY_SEARCH_SYSTEM32);
   }
   SetDllDirectoryW(L"");
-  wchar_t system[MAX_PATH] = {};
-  const UINT length = GetSystemDirectoryW(system, MAX_PATH);
-  if (length == 0 || length >= MAX_PATH) return;
-  for (const wchar_t* name : {L"\\version.dll", L"\\ws2_32.dll", L"\\sxs.dll", L"\\dwmapi.dll", L"\\msimg32.dll",
-                              L"\\d3d8.dll", L"\\ieframe.dll", L"\\ws2help.dll", L"\\WindowsCodecs.dll",
-                              L"\\uxtheme.dll"}) {
-    LoadLibraryW((std::wstring(system) + name).c_str());
-  }
+  for (const wchar_t* name : {L"version.dll", L"ws2_32.dll", L"sxs.dll", L"dwmapi.dll", L"msimg32.dll", L"d3d8.dll",
+                              L"ieframe.dll", L"ws2help.dll", L"WindowsCodecs.dll", L"uxtheme.dll"})
+    Utils::LoadSystemLibrary(name);
 }
 
 LONG WINAPI CrashFilter(EXCEPTION_POINTERS*) {
