@@ -175,11 +175,17 @@ class Canvas:
         return self.img.convert("RGBa").reduce(SS).convert("RGBA")
 
 
-def draw_text(img, xy, text, px, colour, anchor="mm"):
-    """Text at the final size, hinted and crisp (the preview's stand-in for the window's)."""
+def draw_text(img, xy, text, px, colour, anchor="mm", bold=False):
+    """The preview's stand-in for the window's text: at the final size, hinted and crisp;
+    bold text drawn at four times its size, slightly emboldened."""
+    fill = tuple(colour[:3]) + (colour[3] if len(colour) > 3 else 255,)
+    if bold:
+        c = Canvas(*img.size)
+        c.paint(c.text_mask(xy[0], xy[1], text, px, bold=0.45, anchor=anchor), fill[:3], fill[3])
+        img.alpha_composite(c.final())
+        return img
     layer = Image.new("RGBA", img.size, (0, 0, 0, 0))
-    ImageDraw.Draw(layer).text(xy, text, font=font(px), fill=tuple(colour[:3]) + (colour[3] if len(colour) > 3 else 255,),
-                               anchor=anchor)
+    ImageDraw.Draw(layer).text(xy, text, font=font(px), fill=fill, anchor=anchor)
     img.alpha_composite(layer)
     return img
 
