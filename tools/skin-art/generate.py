@@ -143,6 +143,28 @@ def layout_references():
     return refs
 
 
+def corner_problems():
+    """A layout that slices one of the label-free images must keep its shaped ends
+    whole: its corner= widths are at least the image's PLAIN widths, so only the plain
+    middle stretches."""
+    import re
+    import xml.etree.ElementTree as ET
+    problems = []
+    for name in LAYOUTS:
+        for el in ET.parse(os.path.join(SKIN, name)).iter():
+            for key, value in el.attrib.items():
+                if not key.lower().endswith("image") or "corner=" not in value:
+                    continue
+                path = image_files(value)[0].replace("\\", "/")
+                rel = path[len("res/"):] if path.lower().startswith("res/") else path
+                plain = {k.lower(): v for k, v in PLAIN.items()}.get(rel.lower())
+                corner = [int(v) for v in re.search(r"corner='([^']*)'", value).group(1).split(",")]
+                if plain and (corner[0] < plain[0] or corner[2] < plain[1]):
+                    problems.append("%s: %s of %s has corner='%s', which cuts into the ends of %s (%d, %d)"
+                                    % ((name, key, el.get("name"), ",".join(map(str, corner)), path) + plain))
+    return problems
+
+
 def check():
     on_disk = {}
     for dirpath, _, files in os.walk(RES):
@@ -171,6 +193,7 @@ def check():
             continue
         if key not in on_disk:
             problems.append("%s: %s names %s, which does not exist" % (layout, attr, path))
+    problems += corner_problems()
     if len(IMAGES) != 257:
         problems.append("the image table has %d entries, expected 257" % len(IMAGES))
     for p in problems:
