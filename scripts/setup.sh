@@ -40,6 +40,8 @@ packages=(
   clang libclang-rt-14-dev
   # packing the skin, signing test packages, fetching sources
   7zip osslsigncode openssl dpkg-dev ca-certificates curl
+  # squeezing the skin's images losslessly (tools/skin-art)
+  zopfli
 )
 
 as_root() { if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi; }

@@ -32,6 +32,7 @@ TEST_F(SkinArchiveTest, FindsEntriesWhateverTheCaseAndSeparator) {
       {L"RES/MAINWND/BG1.PNG", true},
       {L"res\\mainWnd\\progressAnimate\\001.png", true},
       {L"res\\mainWnd\\progressAnimate\\091.png", true},
+      {L"res\\mainWnd\\progressAnimate\\091@2x.png", true},
       // The running animation's frames start at 001.
       {L"res\\mainWnd\\progressAnimate\\000.png", false},
       {L"res\\mainWnd\\progressAnimate\\092.png", false},
@@ -46,7 +47,8 @@ TEST_F(SkinArchiveTest, FindsEntriesWhateverTheCaseAndSeparator) {
 }
 
 TEST_F(SkinArchiveTest, UnpacksEveryFileWholly) {
-  EXPECT_EQ(archive_->Count(), 263u);
+  // Six layouts, 257 images and their 257 2x twins.
+  EXPECT_EQ(archive_->Count(), 520u);
   const std::string* layout = archive_->Find(L"MainWnd.xml");
   ASSERT_NE(layout, nullptr);
   EXPECT_EQ(*layout, zvtest::ReadSkinLayout("mainWnd.xml"));

@@ -1,9 +1,10 @@
-"""The skin's artwork. Every image is a function of its name alone.
+"""The skin's artwork. Every image is a function of its name and its scale (1 or 2).
 
 Shapes are drawn on a canvas four times the image's size and reduced by area
 averaging in premultiplied alpha, which gives clean anti-aliased edges without
-halos. Small text is drawn at the final size so FreeType's hinting keeps it crisp;
-large button captions are drawn with the shapes, slightly emboldened.
+halos. Coordinates are in 1x pixels; the canvas multiplies them, so the 2x twin is
+drawn at twice the resolution, not enlarged. Button labels are not drawn: the window
+draws them in the language it shows.
 """
 import io
 import math
@@ -64,9 +65,13 @@ def ease_out_back(t, k=1.6):
 # ---------------------------------------------------------------------------
 
 class Canvas:
-    def __init__(self, w, h):
-        self.w, self.h = w, h
-        self.img = Image.new("RGBA", (w * SS, h * SS), (0, 0, 0, 0))
+    """A drawing surface for an image of w x h 1x pixels drawn at the given scale:
+    every coordinate, width and blur is in 1x pixels and is multiplied here."""
+
+    def __init__(self, w, h, scale=1):
+        self.w, self.h, self.scale = w, h, scale
+        self.k = SS * scale
+        self.img = Image.new("RGBA", (w * self.k, h * self.k), (0, 0, 0, 0))
 
     @property
     def size4(self):
@@ -94,7 +99,7 @@ class Canvas:
         w4, h4 = self.size4
         ramp = Image.new("L", (1, h4))
         for y in range(h4):
-            t = (y / SS - y0) / max(1e-6, (y1 - y0))
+            t = (y / self.k - y0) / max(1e-6, (y1 - y0))
             ramp.putpixel((0, y), int(round(255 * min(1, max(0, t)))))
         ramp = ramp.resize((w4, h4))
         a = Image.new("RGBA", (w4, h4), tuple(top[:3]) + (255,))
@@ -106,7 +111,7 @@ class Canvas:
         w4, h4 = self.size4
         ramp = Image.new("L", (w4, 1))
         for x in range(w4):
-            t = (x / SS - x0) / max(1e-6, (x1 - x0))
+            t = (x / self.k - x0) / max(1e-6, (x1 - x0))
             ramp.putpixel((x, 0), int(round(255 * min(1, max(0, t)))))
         ramp = ramp.resize((w4, h4))
         a = Image.new("RGBA", (w4, h4), tuple(left[:3]) + (255,))
@@ -118,7 +123,7 @@ class Canvas:
         w4, h4 = self.size4
         ramp = Image.new("L", (1, h4))
         for y in range(h4):
-            t = min(1, max(0, (y / SS - y0) / max(1e-6, (y1 - y0))))
+            t = min(1, max(0, (y / self.k - y0) / max(1e-6, (y1 - y0))))
             ramp.putpixel((0, y), int(round(a0 + (a1 - a0) * t)))
         layer = Image.new("RGBA", (w4, h4), (255, 255, 255, 255))
         layer.putalpha(ramp.resize((w4, h4)))
@@ -127,7 +132,7 @@ class Canvas:
     def rrect_mask(self, x0, y0, x1, y1, r):
         m = self.mask()
         ImageDraw.Draw(m).rounded_rectangle(
-            [x0 * SS, y0 * SS, x1 * SS - 1, y1 * SS - 1], radius=r * SS, fill=255)
+            [x0 * self.k, y0 * self.k, x1 * self.k - 1, y1 * self.k - 1], radius=r * self.k, fill=255)
         return m
 
     def ring_mask(self, x0, y0, x1, y1, r, width):
@@ -137,17 +142,17 @@ class Canvas:
 
     def circle_mask(self, cx, cy, r):
         m = self.mask()
-        ImageDraw.Draw(m).ellipse([(cx - r) * SS, (cy - r) * SS, (cx + r) * SS - 1, (cy + r) * SS - 1], fill=255)
+        ImageDraw.Draw(m).ellipse([(cx - r) * self.k, (cy - r) * self.k, (cx + r) * self.k - 1, (cy + r) * self.k - 1], fill=255)
         return m
 
     def stroke_mask(self, points, width, closed=False):
         """A polyline with round joins and caps."""
         m = self.mask()
         d = ImageDraw.Draw(m)
-        pts = [(x * SS, y * SS) for x, y in points]
+        pts = [(x * self.k, y * self.k) for x, y in points]
         if closed:
             pts = pts + [pts[0]]
-        w = width * SS
+        w = width * self.k
         d.line(pts, fill=255, width=int(round(w)))
         for x, y in pts:
             d.ellipse([x - w / 2, y - w / 2, x + w / 2, y + w / 2], fill=255)
@@ -156,25 +161,31 @@ class Canvas:
     def text_mask(self, cx, cy, text, px, bold=0.0, anchor="mm"):
         """Text drawn at four times its size (for large captions); bold in final pixels."""
         m = self.mask()
-        ImageDraw.Draw(m).text((cx * SS, cy * SS), text, font=font(px * SS), fill=255,
-                               anchor=anchor, stroke_width=int(round(bold * SS)), stroke_fill=255)
+        ImageDraw.Draw(m).text((cx * self.k, cy * self.k), text, font=font(px * self.k), fill=255,
+                               anchor=anchor, stroke_width=int(round(bold * self.k)), stroke_fill=255)
         return m
 
     def shadow(self, mask, dx, dy, blur, colour, alpha):
-        m = ImageChops.offset(mask, int(dx * SS), int(dy * SS))
+        m = ImageChops.offset(mask, int(dx * self.k), int(dy * self.k))
         if blur:
-            m = m.filter(ImageFilter.GaussianBlur(blur * SS))
+            m = m.filter(ImageFilter.GaussianBlur(blur * self.k))
         self.paint(m, colour, alpha)
 
     def final(self):
         return self.img.convert("RGBa").reduce(SS).convert("RGBA")
 
 
-def draw_text(img, xy, text, px, colour, anchor="mm"):
-    """Text at the final size, hinted and crisp."""
+def draw_text(img, xy, text, px, colour, anchor="mm", bold=False):
+    """The preview's stand-in for the window's text: at the final size, hinted and crisp;
+    bold text drawn at four times its size, slightly emboldened."""
+    fill = tuple(colour[:3]) + (colour[3] if len(colour) > 3 else 255,)
+    if bold:
+        c = Canvas(*img.size)
+        c.paint(c.text_mask(xy[0], xy[1], text, px, bold=0.45, anchor=anchor), fill[:3], fill[3])
+        img.alpha_composite(c.final())
+        return img
     layer = Image.new("RGBA", img.size, (0, 0, 0, 0))
-    ImageDraw.Draw(layer).text(xy, text, font=font(px), fill=tuple(colour[:3]) + (colour[3] if len(colour) > 3 else 255,),
-                               anchor=anchor)
+    ImageDraw.Draw(layer).text(xy, text, font=font(px), fill=fill, anchor=anchor)
     img.alpha_composite(layer)
     return img
 
@@ -184,7 +195,9 @@ def text_width(text, px):
 
 
 # ---------------------------------------------------------------------------
-# Buttons.
+# Buttons. Their labels are drawn by the window at run time in the language shown,
+# so the images carry none; each is plain between its corners (NINE_SLICE) and can
+# be stretched for a longer label.
 # ---------------------------------------------------------------------------
 
 PRIMARY = {
@@ -208,9 +221,9 @@ def primary_body(c, x0, y0, x1, y1, r, state, glow=0.0):
     return m
 
 
-def big_button(w, h, label, state):
+def big_button(w, h, state, scale):
     """The large pill buttons of the install and finish pages."""
-    c = Canvas(w, h)
+    c = Canvas(w, h, scale)
     bx0, by0, bx1, by1 = 7, 5, w - 7, h - 10
     r = (by1 - by0) / 2
     body = c.rrect_mask(bx0, by0, bx1, by1, r)
@@ -219,62 +232,80 @@ def big_button(w, h, label, state):
     elif state == 3:
         c.shadow(body, 0, 2, 2, BLUE, 60)
     primary_body(c, bx0, by0 + (1 if state == 3 else 0), bx1, by1 + (1 if state == 3 else 0), r, state)
-    cy = (by0 + by1) / 2 + (1 if state == 3 else 0)
-    tm = c.text_mask(w / 2, cy, label, 22, bold=0.45)
-    c.paint(tm, WHITE if state != 4 else (250, 251, 252))
     return c.final()
 
 
-def breathing_frame(i, n, label):
+def breathing_frame(i, n, scale):
     """One frame of the install button; frame 0 rests, the last frame glows most."""
     w, h = 230, 75
     e = ease(i / (n - 1))
-    c = Canvas(w, h)
+    c = Canvas(w, h, scale)
     bx0, by0, bx1, by1 = 14, 11, w - 14, h - 14
     r = (by1 - by0) / 2
     # The glow: a blurred copy of the body that swells and brightens.
     grow = 1.0 + 3.0 * e
     halo = c.rrect_mask(bx0 - grow, by0 - grow + 1.5, bx1 + grow, by1 + grow + 1.5, r + grow)
-    halo = halo.filter(ImageFilter.GaussianBlur((3.0 + 2.5 * e) * SS))
+    halo = halo.filter(ImageFilter.GaussianBlur((3.0 + 2.5 * e) * c.k))
     c.paint(halo, (54, 160, 250), int(round(70 + 120 * e)))
     primary_body(c, bx0, by0, bx1, by1, r, 1, glow=e)
-    tm = c.text_mask(w / 2, (by0 + by1) / 2, label, 22, bold=0.45)
-    c.paint(tm, WHITE)
     return c.final()
 
 
-def flat_button(w, h, label, state, kind, px=14, r=3):
+def flat_button(w, h, state, kind, scale, r=3):
     """Dialog buttons: 'primary' (filled) or 'secondary' (outlined)."""
-    c = Canvas(w, h)
+    c = Canvas(w, h, scale)
     if kind == "primary":
         primary_body(c, 0, 0, w, h, r, state)
-        img = c.final()
-        colour = WHITE if state != 4 else (250, 251, 252)
     else:
         fill = {1: WHITE, 2: (240, 247, 255), 3: (222, 238, 255), 4: (246, 247, 249)}[state]
         border = {1: (196, 205, 217), 2: BLUE, 3: BLUE_DOWN, 4: (221, 226, 232)}[state]
         c.paint(c.rrect_mask(0, 0, w, h, r), fill)
         c.paint(c.ring_mask(0, 0, w, h, r, 1), border)
-        img = c.final()
-        colour = {1: (68, 76, 88), 2: BLUE, 3: BLUE_DOWN, 4: DISABLED_TEXT}[state]
-    return draw_text(img, (w / 2, h / 2 + 0.5), label, px, colour)
+    return c.final()
 
 
-def outline_button(w, h, label, state, px=14, r=4):
+def outline_button(w, h, state, scale, r=4):
     """The change-folder button beside the folder field."""
-    c = Canvas(w, h)
+    c = Canvas(w, h, scale)
     fill = {1: WHITE, 2: (238, 246, 255), 3: (221, 237, 255), 4: (247, 248, 250)}[state]
     border = {1: (160, 204, 247), 2: BLUE, 3: BLUE_DOWN, 4: (221, 226, 232)}[state]
     c.paint(c.rrect_mask(0.5, 0.5, w - 0.5, h - 0.5, r), fill)
     c.paint(c.ring_mask(0.5, 0.5, w - 0.5, h - 0.5, r, 1), border)
-    img = c.final()
-    colour = {1: BLUE, 2: BLUE, 3: BLUE_DOWN, 4: DISABLED_TEXT}[state]
-    return draw_text(img, (w / 2, h / 2), label, px, colour)
+    return c.final()
 
 
-def glyph(kind, state, theme):
+LINK_COLOURS = {1: (120, 128, 140), 2: BLUE, 3: BLUE_DOWN, 4: (200, 205, 212)}
+
+
+def link_geometry(w, label, arrow, px=12):
+    """Where a link's chevron sits: beside its Simplified Chinese label, centred together
+    with it in the image. Returns (chevron's left edge, label's left edge)."""
+    tw = text_width(label, px)
+    gap, aw = 4, 4.5
+    x = (w - (tw + gap + aw)) / 2
+    if arrow == "left":
+        return x + 0.8, x + aw + gap
+    return x + tw + gap, x
+
+
+def link(w, h, label, state, arrow, scale):
+    """A text link's chevron, 'left' before its label or 'right' after it."""
+    colour = LINK_COLOURS[state]
+    aw = 4.5
+    ax, _ = link_geometry(w, label, arrow)
+    c = Canvas(w, h, scale)
+    cy = h / 2
+    if arrow == "left":
+        m = c.stroke_mask([(ax + aw, cy - 4), (ax, cy), (ax + aw, cy + 4)], 1.3)
+    else:
+        m = c.stroke_mask([(ax, cy - 4), (ax + aw, cy), (ax, cy + 4)], 1.3)
+    c.paint(m, colour)
+    return c.final()
+
+
+def glyph(kind, state, theme, scale):
     """15x15 title-bar glyphs: 'min' or 'close' on a light or a blue title bar."""
-    c = Canvas(15, 15)
+    c = Canvas(15, 15, scale)
     if theme == "light":
         colour = {1: (125, 135, 148), 2: BLUE if kind == "min" else RED,
                   3: BLUE_DOWN if kind == "min" else RED_DOWN, 4: (200, 205, 212)}[state]
@@ -299,31 +330,9 @@ def glyph(kind, state, theme):
     return c.final()
 
 
-def link(w, h, label, state, arrow, px=12):
-    """A text link with a chevron: arrow 'left' before the text or 'right' after it."""
-    colour = {1: (120, 128, 140), 2: BLUE, 3: BLUE_DOWN, 4: (200, 205, 212)}[state]
-    tw = text_width(label, px)
-    gap, aw = 4, 4.5
-    total = tw + gap + aw
-    x = (w - total) / 2
-    c = Canvas(w, h)
-    cy = h / 2
-    if arrow == "left":
-        ax = x + 0.8
-        m = c.stroke_mask([(ax + aw, cy - 4), (ax, cy), (ax + aw, cy + 4)], 1.3)
-        tx = x + aw + gap
-    else:
-        tx = x
-        ax = x + tw + gap
-        m = c.stroke_mask([(ax, cy - 4), (ax + aw, cy), (ax, cy + 4)], 1.3)
-    c.paint(m, colour)
-    img = c.final()
-    return draw_text(img, (tx, cy + 0.5), label, px, colour, anchor="lm")
-
-
-def checkbox(state):
+def checkbox(state, scale):
     """1 clear, 2 ticked, 3 clear under the mouse, 4 ticked and disabled."""
-    c = Canvas(18, 18)
+    c = Canvas(18, 18, scale)
     x0, y0, x1, y1, r = 1, 1, 17, 17, 3
     if state in (1, 3):
         c.paint(c.rrect_mask(x0, y0, x1, y1, r), WHITE)
@@ -356,11 +365,11 @@ def icon_layer(c, x, y, s, alpha=255):
     d = ImageDraw.Draw(m)
     fold = 0.16
     page = [P(0.27, 0.20), P(0.73 - fold, 0.20), P(0.73, 0.20 + fold), P(0.73, 0.80), P(0.27, 0.80)]
-    d.polygon([(px * SS, py * SS) for px, py in page], fill=255)
-    m = m.filter(ImageFilter.GaussianBlur(0.5))
+    d.polygon([(px * c.k, py * c.k) for px, py in page], fill=255)
+    m = m.filter(ImageFilter.GaussianBlur(0.5 * c.scale))
     c.paint(m, WHITE, alpha)
     m = c.mask()
-    ImageDraw.Draw(m).polygon([(px * SS, py * SS) for px, py in
+    ImageDraw.Draw(m).polygon([(px * c.k, py * c.k) for px, py in
                                [P(0.73 - fold, 0.20), P(0.73, 0.20 + fold), P(0.73 - fold, 0.20 + fold)]], fill=255)
     c.paint(m, (190, 222, 252), alpha)
     # Lines of text on the page.
@@ -377,7 +386,7 @@ def icon_layer(c, x, y, s, alpha=255):
     L, W = s * 0.36, s * 0.075
 
     def Q(a, b):
-        return ((cx + ux * a + nx * b) * SS, (cy + uy * a + ny * b) * SS)
+        return ((cx + ux * a + nx * b) * c.k, (cy + uy * a + ny * b) * c.k)
     d.polygon([Q(-L / 2, -W), Q(L / 2, -W), Q(L / 2, W), Q(-L / 2, W)], fill=255)
     c.paint(m, ORANGE, alpha)
     m = c.mask()
@@ -388,7 +397,7 @@ def icon_layer(c, x, y, s, alpha=255):
     c.paint(m, (226, 106, 30), alpha)
 
 
-def logo():
+def logo(scale):
     w, h = 370, 58
     name_parts = [("Zelvan", INK), ("PDF", BLUE), ("编辑器", INK)]
     px = 34
@@ -397,13 +406,13 @@ def logo():
     gap = 14
     total = s + gap + sum(widths)
     x = (w - total) / 2
-    c = Canvas(w, h)
+    c = Canvas(w, h, scale)
     icon_layer(c, x, (h - s) / 2 - 1, s)
     tx = x + s + gap
     for (t, colour), tw in zip(name_parts, widths):
         m = c.mask()
-        ImageDraw.Draw(m).text((tx * SS, (h / 2) * SS), t, font=font(px * SS), fill=255, anchor="lm",
-                               stroke_width=int(0.55 * SS), stroke_fill=255)
+        ImageDraw.Draw(m).text((tx * c.k, (h / 2) * c.k), t, font=font(px * c.k), fill=255, anchor="lm",
+                               stroke_width=int(0.55 * c.k), stroke_fill=255)
         c.paint(m, colour)
         tx += tw + 0.6
     return c.final()
@@ -451,8 +460,8 @@ def icon_file():
     return out + data
 
 
-def question_logo():
-    c = Canvas(40, 40)
+def question_logo(scale):
+    c = Canvas(40, 40, scale)
     disc = c.circle_mask(20, 20, 19)
     c.paint(disc, c.vgradient((64, 170, 250), (24, 128, 232), 1, 39))
     c.paint(c.text_mask(20, 20.5, "?", 26, bold=0.9), WHITE)
@@ -482,15 +491,15 @@ def doc_outline(c, x, y, s, rot, width=1.2, alpha=110):
     c.paint(m, ART, alpha)
 
 
-def background(page):
+def background(page, scale):
     w, h = 600, 400
-    c = Canvas(w, h)
+    c = Canvas(w, h, scale)
     c.paint(c.rrect_mask(0, 0, w, h, 0), c.vgradient((255, 255, 255), (244, 248, 254), 0, h))
     # A faint sky-coloured glow behind the logo or the animation.
     glow_y = {0: 150, 1: 110, 2: 160, 3: 150}[page]
     g = c.mask()
-    ImageDraw.Draw(g).ellipse([(300 - 260) * SS, (glow_y - 120) * SS, (300 + 260) * SS, (glow_y + 120) * SS], fill=255)
-    g = g.filter(ImageFilter.GaussianBlur(50 * SS))
+    ImageDraw.Draw(g).ellipse([(300 - 260) * c.k, (glow_y - 120) * c.k, (300 + 260) * c.k, (glow_y + 120) * c.k], fill=255)
+    g = g.filter(ImageFilter.GaussianBlur(50 * c.k))
     c.paint(g, SKY, 150)
     # Waves along the bottom edge.
     for k, (amp, base, alpha) in enumerate([(9, 372, 120), (7, 382, 90), (5, 391, 70)]):
@@ -538,30 +547,30 @@ def background(page):
 # Small parts of the pages.
 # ---------------------------------------------------------------------------
 
-def speech_bubble():
+def speech_bubble(scale):
+    """The hint above the licence box; its text is drawn by the window."""
     w, h = 124, 40
-    c = Canvas(w, h)
+    c = Canvas(w, h, scale)
     body = c.rrect_mask(1, 1, w - 1, 31, 4)
     tail = c.mask()
-    ImageDraw.Draw(tail).polygon([(13 * SS, 30 * SS), (25 * SS, 30 * SS), (18 * SS, 38 * SS)], fill=255)
+    ImageDraw.Draw(tail).polygon([(13 * c.k, 30 * c.k), (25 * c.k, 30 * c.k), (18 * c.k, 38 * c.k)], fill=255)
     shape = ImageChops.lighter(body, tail)
     c.shadow(shape, 0, 1, 1.2, (20, 30, 45), 45)
     c.paint(shape, (47, 59, 76), 245)
-    img = c.final()
-    return draw_text(img, (w / 2, 16), "请先阅读并同意协议", 12, WHITE)
+    return c.final()
 
 
-def folder_field():
+def folder_field(scale):
     w, h = 344, 40
-    c = Canvas(w, h)
+    c = Canvas(w, h, scale)
     c.paint(c.rrect_mask(0.5, 0.5, w - 0.5, h - 0.5, 4), WHITE)
     c.paint(c.ring_mask(0.5, 0.5, w - 0.5, h - 0.5, 4, 1), LINE)
     return c.final()
 
 
-def progress_bar(kind):
+def progress_bar(kind, scale):
     w, h = 400, 10
-    c = Canvas(w, h)
+    c = Canvas(w, h, scale)
     m = c.rrect_mask(0, 0, w, h, 5)
     if kind == 1:
         c.paint(m, (227, 235, 245))
@@ -576,11 +585,11 @@ def progress_bar(kind):
 # Animations.
 # ---------------------------------------------------------------------------
 
-def spinner_frame(k, period=92):
+def spinner_frame(k, scale, period=92):
     """Frame k of the running animation: a comet that circles twice per period around
     the product's icon, which breathes gently."""
     s = 200
-    c = Canvas(s, s)
+    c = Canvas(s, s, scale)
     cx = cy = s / 2
     R, width = 78, 7
     annulus = ImageChops.subtract(c.circle_mask(cx, cy, R + width / 2), c.circle_mask(cx, cy, R - width / 2))
@@ -593,7 +602,7 @@ def spinner_frame(k, period=92):
     for j in range(steps):
         a0 = head - length + length * j / steps
         a1 = head - length + length * (j + 1) / steps + 0.6
-        d.pieslice([(cx - R - 20) * SS, (cy - R - 20) * SS, (cx + R + 20) * SS, (cy + R + 20) * SS],
+        d.pieslice([(cx - R - 20) * c.k, (cy - R - 20) * c.k, (cx + R + 20) * c.k, (cy + R + 20) * c.k],
                    a0, a1, fill=int(round(255 * ((j + 1) / steps) ** 1.15)))
     arc = ImageChops.multiply(annulus, ramp)
     hx = cx + R * math.cos(math.radians(head))
@@ -607,11 +616,11 @@ def spinner_frame(k, period=92):
     return c.final()
 
 
-def check_frame(i, n=34):
+def check_frame(i, scale, n=34):
     """Frame i of the done animation: a disc pops in, a ring ripples out, the tick
     is drawn; the last frames hold the finished check."""
     s = 70
-    c = Canvas(s, s)
+    c = Canvas(s, s, scale)
     cx = cy = s / 2
     R = 29
     grow = ease_out_back(i / 11.0) if i < 11 else 1.0
@@ -645,60 +654,57 @@ def check_frame(i, n=34):
 # The table of images: name -> drawing.
 # ---------------------------------------------------------------------------
 
-def draw(rel):
+def draw(rel, scale=1):
+    """The image named rel (its 1x name) drawn at the given scale."""
+    s = scale
     folder, name = os.path.split(rel)
     stem = name[:-4]
     num = int("".join(ch for ch in stem if ch.isdigit()) or 0)
     base = stem.rstrip("0123456789")
     if folder == "common":
-        return glyph("min" if base == "minbtn" else "close", num, "light")
+        return glyph("min" if base == "minbtn" else "close", num, "light", s)
     if folder == "TipWnd":
         if base in ("minbtn", "closebtn"):
-            return glyph("min" if base == "minbtn" else "close", num, "blue")
+            return glyph("min" if base == "minbtn" else "close", num, "blue", s)
         if base == "logo":
-            return question_logo()
-        return flat_button(100, 30, "是" if base == "okBtn" else "否", num,
-                           "primary" if base == "okBtn" else "secondary")
+            return question_logo(s)
+        return flat_button(100, 30, num, "primary" if base == "okBtn" else "secondary", s)
     if folder == "MessageBoxWnd":
         if base == "closeBtn":
-            return glyph("close", num, "grey")
-        labels = {"okBtn": ("稍后再试", "primary"), "againBtn": ("重新安装", "secondary"),
-                  "coverBtn": ("原路径覆盖安装", "primary"), "cancelBtn": ("取消", "secondary"),
-                  "submitBtn": ("确定", "primary")}
-        label, kind = labels[base]
+            return glyph("close", num, "grey", s)
+        kind = {"okBtn": "primary", "againBtn": "secondary", "coverBtn": "primary",
+                "cancelBtn": "secondary", "submitBtn": "primary"}[base]
         width = {"okBtn": 104, "againBtn": 132, "coverBtn": 132}.get(base, 104)
         if base == "okBtn" and num == 4:
             width = 120
-        return flat_button(width, 34, label, num, kind)
+        return flat_button(width, 34, num, kind, s)
     if folder == "mainWnd/installBtnAnimate":
-        return breathing_frame(num, 50, "立即安装")
+        return breathing_frame(num, 50, s)
     if folder == "mainWnd/progressAnimate":
-        return spinner_frame(num)
+        return spinner_frame(num, s)
     if folder == "mainWnd/finishedAnimate":
-        return check_frame(num)
+        return check_frame(num, s)
     assert folder == "mainWnd", rel
     if base == "bg":
-        return background(num - 1)
+        return background(num - 1, s)
     if base == "logo":
-        return logo()
+        return logo(s)
     if base == "backBtn":
-        return link(50, 15, "返回", num, "left")
+        return link(50, 15, "返回", num, "left", s)
     if base == "customeBtn":
-        return link(87, 16, "自定义安装", num, "right")
+        return link(87, 16, "自定义安装", num, "right", s)
     if stem == "tipLbl":
-        return speech_bubble()
+        return speech_bubble(s)
     if base in ("treatyCb", "cb"):
-        return checkbox(num)
+        return checkbox(num, s)
     if stem == "installDirEdit":
-        return folder_field()
+        return folder_field(s)
     if base == "installDirEdit":
-        return outline_button(84, 40, "更改目录", num)
-    if base == "installBtn":
-        return big_button(219, 65, "立即安装", num)
-    if base == "openProduceBtn":
-        return big_button(219, 65, "立即体验", num)
+        return outline_button(84, 40, num, s)
+    if base in ("installBtn", "openProduceBtn"):
+        return big_button(219, 65, num, s)
     if base == "installPrg":
-        return progress_bar(num)
+        return progress_bar(num, s)
     raise KeyError(rel)
 
 
@@ -709,24 +715,69 @@ def png_bytes(img):
     return buf.getvalue()
 
 
-def _render_one(item):
-    rel, size = item
-    img = draw(rel)
+# The committed images are squeezed losslessly by zopflipng (Debian: zopfli): it picks
+# the smallest colour type (a palette where an image has few colours), bit depth and
+# filters and packs the pixels with a stronger deflate than zlib's, and gives the same
+# bytes for the same input. It never alters a pixel, not even a fully transparent one.
+ZOPFLIPNG = ("zopflipng", "-y")
+
+
+def optimised(data):
+    import shutil
+    import subprocess
+    import tempfile
+    if not shutil.which(ZOPFLIPNG[0]):
+        raise SystemExit("the skin generator needs %s (Debian package zopfli)" % ZOPFLIPNG[0])
+    with tempfile.TemporaryDirectory() as tmp:
+        src, out = os.path.join(tmp, "in.png"), os.path.join(tmp, "out.png")
+        with open(src, "wb") as f:
+            f.write(data)
+        subprocess.run(ZOPFLIPNG + (src, out), check=True, stdout=subprocess.DEVNULL)
+        with open(out, "rb") as f:
+            return f.read()
+
+
+def twin(rel):
+    """The 2x file of a 1x image: the same folder and name with @2x."""
+    return rel[:-4] + "@2x.png"
+
+
+def files_of(images):
+    """Every file of the skin: (file, 1x name, scale, size in pixels)."""
+    out = []
+    for rel, (w, h) in sorted(images.items()):
+        out.append((rel, rel, 1, (w, h)))
+        out.append((twin(rel), rel, 2, (2 * w, 2 * h)))
+    return out
+
+
+def _draw_checked(item):
+    path, rel, scale, size = item
+    img = draw(rel, scale)
     if img.size != tuple(size):
-        raise ValueError("%s drawn at %dx%d, expected %dx%d" % ((rel,) + img.size + tuple(size)))
-    return rel, png_bytes(img)
+        raise ValueError("%s drawn at %dx%d, expected %dx%d" % ((path,) + img.size + tuple(size)))
+    return img
 
 
-def render_all(images):
-    # Each image depends on its name only, so drawing them in parallel changes nothing.
+def _render_one(item):
+    return item[0], optimised(png_bytes(_draw_checked(item)))
+
+
+def _pixels_one(item):
+    img = _draw_checked(item)
+    return item[0], img.tobytes()
+
+
+def _pool_map(fn, items):
+    # Each image depends on its name and scale only, so drawing them in parallel changes
+    # nothing. Four workers: a 2x page background takes a few hundred MB to draw.
     import multiprocessing
-    items = sorted(images.items())
-    with multiprocessing.get_context("fork").Pool(min(8, os.cpu_count() or 1)) as pool:
-        return dict(pool.map(_render_one, items, chunksize=4))
+    with multiprocessing.get_context("fork").Pool(min(4, os.cpu_count() or 1)) as pool:
+        return dict(pool.map(fn, items, chunksize=2))
 
 
 def write_all(images, res):
-    rendered = render_all(images)
+    rendered = _pool_map(_render_one, files_of(images))
     for rel, data in rendered.items():
         path = os.path.join(res, *rel.split("/"))
         os.makedirs(os.path.dirname(path), exist_ok=True)
@@ -740,19 +791,52 @@ def write_all(images, res):
     print("skin art: wrote %d images under %s" % (len(rendered), res))
 
 
-def verify(images, res):
-    rendered = render_all(images)
+def decoded(path):
+    """A committed file's pixels as 8-bit RGBA, whatever colour type it was stored in."""
+    with Image.open(path) as im:
+        return im.convert("RGBA").tobytes()
+
+
+def plain_between(img, left, right):
+    """True when every column from left to the width minus right equals the first of
+    them: the stretchable middle of a 9-slice image, with nothing drawn on it."""
+    w, h = img.size
+    if left >= w - right:
+        return False
+    ref = img.crop((left, 0, left + 1, h)).tobytes()
+    return all(img.crop((x, 0, x + 1, h)).tobytes() == ref for x in range(left + 1, w - right))
+
+
+def verify(images, res, plain):
+    """Redraws every image at both scales and compares pixels with the committed files
+    (they are stored optimised, so bytes would not match); checks that the images of
+    plain (1x name -> left and right corner widths) have nothing drawn between their
+    corners, at both scales."""
+    items = files_of(images)
+    drawn = _pool_map(_pixels_one, items)
+    committed = {}
     bad = 0
-    for rel, data in rendered.items():
-        path = os.path.join(res, *rel.split("/"))
+    for path, rel, scale, size in items:
         try:
-            with open(path, "rb") as f:
-                same = f.read() == data
+            committed[path] = decoded(os.path.join(res, *path.split("/")))
         except OSError:
-            same = False
-        if not same:
-            print("skin art: res/%s differs from what the generator draws" % rel)
+            pass
+        if committed.get(path) != drawn[path]:
+            print("skin art: res/%s differs from what the generator draws" % path)
             bad += 1
+    for rel, (left, right) in sorted(plain.items()):
+        for scale in (1, 2):
+            path = rel if scale == 1 else twin(rel)
+            size = tuple(v * scale for v in images[rel])
+            pixels = committed.get(path, drawn[path])
+            if len(pixels) != size[0] * size[1] * 4:
+                continue  # a file of the wrong size, reported above
+            img = Image.frombytes("RGBA", size, pixels)
+            if not plain_between(img, left * scale, right * scale):
+                print("skin art: res/%s has something drawn between its corners (%d, %d)"
+                      % (path, left, right))
+                bad += 1
     if not bad:
-        print("skin art: all %d images match the generator byte for byte" % len(rendered))
+        print("skin art: all %d images match the generator pixel for pixel; the %d label-free "
+              "images are plain between their corners" % (len(items), len(plain)))
     return 1 if bad else 0

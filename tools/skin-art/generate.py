@@ -1,18 +1,24 @@
 #!/usr/bin/env python3
-"""Draws every image of the installer's skin into installer/skin/res.
+"""Draws every image of the installer's skin into installer/skin/res, at 1x and at 2x.
 
     python3 tools/skin-art/generate.py            write all images and the program's
                                                   icon (installer/res/installer.ico)
-    python3 tools/skin-art/generate.py --verify   redraw in memory and compare byte for
-                                                  byte with res/ and the icon
+    python3 tools/skin-art/generate.py --verify   redraw in memory and compare the pixels
+                                                  with res/ (both sets) and the icon byte
+                                                  for byte; check that the label-free
+                                                  buttons are plain between their corners
     python3 tools/skin-art/generate.py --check    check that every image the layouts
-                                                  name exists with its documented size
+                                                  name exists with its documented size,
+                                                  and its @2x twin at twice that size
                                                   (needs no imaging library)
     python3 tools/skin-art/generate.py --preview  compose pictures of the windows into
                                                   tools/skin-art/preview/
 
-The output is deterministic: shapes are drawn at four times their size and reduced,
-random placement uses fixed seeds, and the PNG files carry no time or text chunks.
+Every image res/<folder>/<name>.png has a twin res/<folder>/<name>@2x.png drawn by the
+same code at twice the resolution. The output is deterministic: shapes are drawn at four
+times their size and reduced, random placement uses fixed seeds, and the files are then
+squeezed losslessly by zopflipng (Debian package zopfli), which gives the same bytes for
+the same pixels. --verify compares decoded pixels, so it needs no zopflipng.
 """
 import os
 import sys
@@ -70,6 +76,25 @@ IMAGES = dict(
     + [("TipWnd/logo1.png", (40, 40))]
 )
 
+# The buttons whose labels the window draws at run time: nothing is drawn on them
+# between their left and right corners (in 1x pixels), so that they stretch cleanly as
+# 9-slice images for a longer label. The layouts' corner= values are at least these.
+def _plain(names, left, right):
+    return [(n, (left, right)) for n in names]
+
+
+PLAIN = dict(
+    _plain([r for r in IMAGES if r.startswith(("mainWnd/installBtn", "mainWnd/openProduceBtn"))
+            and "Animate" not in r], 40, 40)
+    + _plain([r for r in IMAGES if r.startswith("mainWnd/installBtnAnimate/")], 60, 60)
+    + _plain([r for r in IMAGES if r.startswith("MessageBoxWnd/") and "closeBtn" not in r], 4, 4)
+    + _plain([r for r in IMAGES if r.startswith(("TipWnd/okBtn", "TipWnd/cancelBtn"))], 4, 4)
+    + _plain(["mainWnd/installDirEdit%d.png" % i for i in range(1, 5)], 5, 5)
+    + _plain(["mainWnd/backBtn%d.png" % i for i in range(1, 5)], 16, 0)
+    + _plain(["mainWnd/customeBtn%d.png" % i for i in range(1, 5)], 0, 16)
+    + [("mainWnd/tipLbl.png", (27, 7))]
+)
+
 LAYOUTS = ["mainWnd.xml", "exitTipWnd.xml", "InstalledPathTipWnd.xml",
            "MessageBox1Wnd.xml", "MessageBox2Wnd.xml", "NetworkTipWnd.xml"]
 
@@ -118,6 +143,28 @@ def layout_references():
     return refs
 
 
+def corner_problems():
+    """A layout that slices one of the label-free images must keep its shaped ends
+    whole: its corner= widths are at least the image's PLAIN widths, so only the plain
+    middle stretches."""
+    import re
+    import xml.etree.ElementTree as ET
+    problems = []
+    for name in LAYOUTS:
+        for el in ET.parse(os.path.join(SKIN, name)).iter():
+            for key, value in el.attrib.items():
+                if not key.lower().endswith("image") or "corner=" not in value:
+                    continue
+                path = image_files(value)[0].replace("\\", "/")
+                rel = path[len("res/"):] if path.lower().startswith("res/") else path
+                plain = {k.lower(): v for k, v in PLAIN.items()}.get(rel.lower())
+                corner = [int(v) for v in re.search(r"corner='([^']*)'", value).group(1).split(",")]
+                if plain and (corner[0] < plain[0] or corner[2] < plain[1]):
+                    problems.append("%s: %s of %s has corner='%s', which cuts into the ends of %s (%d, %d)"
+                                    % ((name, key, el.get("name"), ",".join(map(str, corner)), path) + plain))
+    return problems
+
+
 def check():
     on_disk = {}
     for dirpath, _, files in os.walk(RES):
@@ -126,28 +173,34 @@ def check():
             rel = os.path.relpath(full, SKIN).replace(os.sep, "/")
             on_disk[rel.lower()] = full
     problems = []
-    for rel, size in sorted(IMAGES.items()):
-        full = on_disk.get(("res/" + rel).lower())
-        if not full:
-            problems.append("missing res/%s" % rel)
-        elif png_size(full) != size:
-            problems.append("res/%s is %dx%d, expected %dx%d" % ((rel,) + png_size(full) + size))
-    expected = {("res/" + rel).lower() for rel in IMAGES}
+    expected = set()
+    for rel, (w, h) in sorted(IMAGES.items()):
+        # The 2x twin of every image, exactly twice its width and height.
+        for name, size in ((rel, (w, h)), (rel[:-4] + "@2x.png", (2 * w, 2 * h))):
+            expected.add(("res/" + name).lower())
+            full = on_disk.get(("res/" + name).lower())
+            if not full:
+                problems.append("missing res/%s" % name)
+            elif png_size(full) != size:
+                problems.append("res/%s is %dx%d, expected %dx%d" % ((name,) + png_size(full) + size))
     for key in sorted(set(on_disk) - expected):
         problems.append("unexpected file %s" % key)
     for layout, attr, path in layout_references():
         key = path.replace("\\", "/").lower()
+        if "@2x." in key:
+            problems.append("%s: %s names the 2x file %s; layouts name the 1x file" % (layout, attr, path))
         if key in KNOWN_MISSING:
             continue
         if key not in on_disk:
             problems.append("%s: %s names %s, which does not exist" % (layout, attr, path))
+    problems += corner_problems()
     if len(IMAGES) != 257:
         problems.append("the image table has %d entries, expected 257" % len(IMAGES))
     for p in problems:
         print("skin check: " + p, file=sys.stderr)
     if not problems:
-        print("skin check: %d images and %d layout references are in order"
-              % (len(IMAGES), len(layout_references())))
+        print("skin check: %d images, their %d 2x twins and %d layout references are in order"
+              % (len(IMAGES), len(IMAGES), len(layout_references())))
     return 1 if problems else 0
 
 
@@ -165,7 +218,7 @@ def main(argv):
         raise SystemExit("the skin generator needs Pillow (Debian: python3-pil): %s" % e)
     import art
     if "--verify" in argv:
-        bad = art.verify(IMAGES, RES)
+        bad = art.verify(IMAGES, RES, PLAIN)
         with open(ICON, "rb") if os.path.exists(ICON) else open(os.devnull, "rb") as f:
             icon_same = f.read() == art.icon_file()
         print("skin art: the program icon %s" % ("matches the generator" if icon_same

@@ -34,9 +34,12 @@ class Preview:
         self.root = ET.parse(os.path.join(skin, layout)).getroot()
         self.w, self.h = (int(v) for v in self.root.get("size").split(","))
         self.fonts = {}
+        self.bold = set()
         self.default_font = 14
         for f in self.root.findall("Font"):
             self.fonts[f.get("id")] = int(f.get("size"))
+            if f.get("bold") == "true":
+                self.bold.add(f.get("id"))
             if f.get("default") == "true":
                 self.default_font = int(f.get("size"))
         self.page, self.title_page = page, title_page
@@ -92,12 +95,15 @@ class Preview:
         if not text:
             return
         px = self.fonts.get(el.get("font"), self.default_font)
+        bold = el.get("font") in self.bold
         c = colour(el.get("textcolor", "#FF000000"))
         if selected and el.get("selectedtextcolor"):
             c = colour(el.get("selectedtextcolor"))
+        if disabled and el.get("disabledtextcolor"):
+            c = colour(el.get("disabledtextcolor"))
         pad = quad(el.get("textpadding"))
         x0, y0, x1, y1 = rect[0] + pad[0], rect[1] + pad[1], rect[2] - pad[2], rect[3] - pad[3]
-        align = el.get("align", "center" if el.tag == "Button" else "left")
+        align = el.get("align", "center" if el.tag in ("Button", "SequenceButton") else "left")
         lines = [text]
         if el.get("multiline") == "true":
             lines, line = [], ""
@@ -113,9 +119,11 @@ class Preview:
         for i, line in enumerate(lines):
             cy = top + lh * (i + 0.5)
             if align == "center":
-                art.draw_text(self.img, ((x0 + x1) / 2, cy), line, px, c, "mm")
+                art.draw_text(self.img, ((x0 + x1) / 2, cy), line, px, c, "mm", bold)
+            elif align == "right":
+                art.draw_text(self.img, (x1, cy), line, px, c, "rm", bold)
             else:
-                art.draw_text(self.img, (x0, cy), line, px, c, "lm")
+                art.draw_text(self.img, (x0, cy), line, px, c, "lm", bold)
 
     def visible(self, el):
         ov = self.overrides.get(el.get("name"), {})
@@ -202,8 +210,8 @@ class Preview:
             if el.get(key):
                 self.draw_image(el.get(key), rect)
             self.draw_text(el, rect, selected=sel)
-        elif el.tag in ("Label", "Button"):
-            self.draw_text(el, rect)
+        elif el.tag in ("Label", "Button", "SequenceButton"):
+            self.draw_text(el, rect, disabled=ov.get("state") == "disabledimage")
         elif el.tag == "Edit":
             self.draw_text(el, rect)
 

@@ -18,10 +18,13 @@ expect("LZMA2 with a 1536 KiB dictionary" "\nMethod = LZMA2:1536k\n")
 foreach(member mainWnd.xml exitTipWnd.xml InstalledPathTipWnd.xml MessageBox1Wnd.xml
                MessageBox2Wnd.xml NetworkTipWnd.xml res/mainWnd/bg1.png res/mainWnd/cb1.png
                res/mainWnd/progressAnimate/001.png res/MessageBoxWnd/okBtn4.png
-               res/TipWnd/logo1.png res/common/closebtn1.png)
+               res/TipWnd/logo1.png res/common/closebtn1.png
+               # the 2x twins, beside their 1x files
+               res/mainWnd/bg1@2x.png res/mainWnd/progressAnimate/001@2x.png
+               res/MessageBoxWnd/okBtn4@2x.png res/common/closebtn1@2x.png)
   expect("member ${member}" "\nPath = ${member}\n")
 endforeach()
-if(listing MATCHES "\nPath = res/mainWnd/progressAnimate/000.png\n")
+if(listing MATCHES "\nPath = res/mainWnd/progressAnimate/000(@2x)?\\.png\n")
   string(APPEND failures "\n  the running animation has no frame 000")
 endif()
 
