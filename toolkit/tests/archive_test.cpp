@@ -46,7 +46,7 @@ TEST_F(SkinArchiveTest, FindsEntriesWhateverTheCaseAndSeparator) {
 }
 
 TEST_F(SkinArchiveTest, UnpacksEveryFileWholly) {
-  EXPECT_EQ(archive_->Count(), 263u);
+  EXPECT_EQ(archive_->Count(), 264u);  // the layouts, the images and language.json
   const std::string* layout = archive_->Find(L"MainWnd.xml");
   ASSERT_NE(layout, nullptr);
   EXPECT_EQ(*layout, zvtest::ReadSkinLayout("mainWnd.xml"));

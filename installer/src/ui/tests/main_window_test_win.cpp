@@ -36,6 +36,17 @@
 
 namespace {
 
+// The tests below read the Simplified Chinese texts: the language is pinned as
+// "-language=1" pins it, whatever the prefix's interface language.
+class ChineseTexts : public testing::Environment {
+ public:
+  void SetUp() override {
+    Settings().m_LanguageGiven = true;
+    Settings().m_Language = 1;
+  }
+};
+const testing::Environment* const kChineseTexts = testing::AddGlobalTestEnvironment(new ChineseTexts);
+
 // Pumps messages until done() holds or the time is up.
 bool PumpUntil(const std::function<bool()>& done, DWORD timeoutMs = 5000) {
   const DWORD start = GetTickCount();
