@@ -465,7 +465,9 @@ void CMainWnd::ApplyLanguage(int index) {
   }
   // Longer texts (English) widen their controls; the layout's widths stay the least, so
   // the Chinese window looks as designed.
-  for (const wchar_t* name : {L"treatyCb", L"lbOptions", L"createDSCb", L"createQSCb", L"installingTipLbl"})
+  // Buttons that draw their label at run time stretch their images (9-slice) the same way.
+  for (const wchar_t* name : {L"treatyCb", L"lbOptions", L"createDSCb", L"createQSCb", L"installingTipLbl",
+                              L"customeBtn", L"chDirBtn", L"tipLbl"})
     GrowWidthToText(name);
   // The two labels of the custom page form a column.
   zvui::Control* path = FindControl(L"lbInstallPath");
