@@ -518,7 +518,9 @@ void CMainWnd::GrowRowToText(const wchar_t* name) {
 
 void CMainWnd::FitWidthToText(const wchar_t* name) {
   auto* label = Find<zvui::LabelControl>(*this, name, L"Label");
-  if (!label) return;
+  // Without a text (a button whose label is in its images) the width would become 0,
+  // which the layout reads as "flexible".
+  if (!label || label->GetText().empty()) return;
   const zvui::Size extent = GetManager().MeasureText(label->GetText(), label->GetFont(), label->GetTextStyle());
   label->SetFixedWidth(extent.cx + label->GetTextPadding().left);
 }

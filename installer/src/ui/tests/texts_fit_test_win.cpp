@@ -151,6 +151,11 @@ TEST_F(TextsFit, EveryPageInEveryLanguage) {
     PageWindow window;
     ASSERT_NE(window.Create(nullptr, kMainWindowCaption, WS_VISIBLE | WS_OVERLAPPEDWINDOW, 0), nullptr);
     window.ShowWindow(true);
+    // Fitting to a text never turns a control of fixed width into a flexible one (width
+    // 0), also when its label is in its images and it has no text.
+    for (const wchar_t* name : {L"backBtn", L"customeBtn", L"chDirBtn", L"tipLbl", L"treatyCb", L"createDSCb",
+                                L"createQSCb", L"lbInstallPath", L"lbOptions"})
+      EXPECT_GT(window.FindControl(name)->GetFixedWidth(), 0) << Utils::WideToUtf8(name);
     for (int page = 0; page < 4; ++page) {
       window.Select(page);
       // The hints that show only now and then are looked at too.
