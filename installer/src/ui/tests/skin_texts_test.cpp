@@ -1,6 +1,6 @@
 // The shipped skin's language file against everything that names its texts: every id a
-// layout gives (textid=, accnameid=), every text the program shows by id and the button
-// labels has a non-empty text in all three languages; a layout's own text, shown when a
+// layout gives (textid=, accnameid=), every text the program shows by id, the button
+// labels and the screen reader's action names has a non-empty text in all three languages; a layout's own text, shown when a
 // skin has no language file, is the Simplified Chinese one. The file is read with the
 // installer's own loader, so in the Win32 build this also shows that the texts survive
 // the decoding whatever the code page of the prefix (1252, or 936 in the second run).
@@ -14,6 +14,7 @@
 
 #include "app/language.h"
 #include "base/text.h"
+#include "toolkit/core/accessibility.h"
 #include "toolkit/core/manager.h"
 #include "toolkit/core/resources.h"
 #include "toolkit/markup/markup_loader.h"
@@ -85,6 +86,9 @@ TEST(SkinTexts, ProgramTextsAndButtonLabelsAreInEveryLanguage) {
         << "text " << text.id << ": the built-in text is not the Simplified Chinese one";
   }
   for (int id = kFirstButtonLabel; id <= kLastButtonLabel; ++id) languages.ExpectComplete(id, "button label");
+  for (int id : {zvui::kAccTextPress, zvui::kAccTextCheck, zvui::kAccTextUncheck, zvui::kAccTextOpen,
+                 zvui::kAccTextEdit})
+    languages.ExpectComplete(id, "screen reader action");
   // The progress texts are printf formats with one number in every language.
   for (int l = 0; l < kLanguageCount; ++l) {
     for (int id : {kTextProgressFormat, kTextLongProgressFormat})
