@@ -5,7 +5,7 @@
 # included), what lands on disk and in the registry, and what the collector received.
 #   e2e/scenario.sh <quick_install | custom_install | download_retry | package_failure |
 #                    cover_install | second_instance | window_rules | resume_download |
-#                    keyboard_only>
+#                    keyboard_only | english_install>
 # Screenshots and logs stay in build/win32/e2e/<scenario>/.
 set -euo pipefail
 . "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
@@ -579,6 +579,49 @@ scenario_keyboard_only() {
   e2e_key Tab Return  # "是"
   e2e_wait_exit 30
 
+}
+
+# The installer on an English system (code page 1252, interface language en-US): it
+# speaks English without being told, installs, and the package gets the language once
+# the layout has a language list (without one the package gets no language switch).
+# The pages are photographed, not compared: the pictures of the skin are Chinese (the
+# texts themselves are checked by ui_texts_fit_test).
+scenario_english_install() {
+  E2E_PACKAGE=$e2e_spy
+  e2e_start_devserver
+  e2e_write_settings
+  e2e_step "the quick-install page in English"
+  LANG=C.UTF-8 LC_ALL=C.UTF-8 e2e_start_installer
+  e2e_main_window 60
+  sleep 2
+  e2e_next_shot quick-install-en
+  "$e2e_python" "$e2e_screen_py" grab "$E2E_SHOT_FILE" "$E2E_X,$E2E_Y,$E2E_W,$E2E_H"
+  e2e_press defaultInstallBtn
+
+  e2e_step "installing"
+  local deadline=$((SECONDS + 120))
+  until [ -f "$(default_dir_unix)/set.ini" ]; do
+    [ $SECONDS -lt $deadline ] || e2e_fail "the installation did not finish"
+    sleep 0.5
+  done
+  sleep 2
+  e2e_main_window 10
+  e2e_next_shot finished-en
+  "$e2e_python" "$e2e_screen_py" grab "$E2E_SHOT_FILE" "$E2E_X,$E2E_Y,$E2E_W,$E2E_H"
+  e2e_press openProduceBtn
+  expect_product_started
+  e2e_wait_exit 30
+  e2e_expect_equal "the installer's exit code" "$E2E_EXIT" 0
+
+  e2e_step "what the package received"
+  local line
+  line=$(head -n 1 "$E2E_WORK/package-log.txt" 2>/dev/null) || e2e_fail "the package never ran"
+  if grep -q 'name="languageCombo"' "$e2e_src/installer/skin/mainWnd.xml"; then
+    [[ $line == *' -inslang="en-US" '* ]] || e2e_fail "the package got no -inslang=\"en-US\": $line"
+  else
+    [[ $line != *-inslang=* ]] || e2e_fail "a language switch without a language list: $line"
+  fi
+  expect_installed "$default_dir" "$(default_dir_unix)"
 }
 
 declare -F "scenario_$scenario" >/dev/null || { sed -n '2,8p' "${BASH_SOURCE[0]}" >&2; exit 2; }

@@ -2,6 +2,7 @@
 
 #include "toolkit/core/controls.h"
 #include "toolkit/core/manager.h"
+#include "toolkit/core/resources.h"
 
 namespace zvui {
 
@@ -60,16 +61,16 @@ bool DescribeForAccessibility(Control* control, AccItem* item) {
   if (!control->IsVisibleInTree()) out.state |= kAccInvisible;
   switch (out.role) {
     case AccRole::PushButton:
-      out.action = L"按下";
+      out.action = UiText(kAccTextPress, L"按下");
       break;
     case AccRole::CheckButton:
-      out.action = (out.state & kAccChecked) ? L"取消选中" : L"选中";
+      out.action = (out.state & kAccChecked) ? UiText(kAccTextUncheck, L"取消选中") : UiText(kAccTextCheck, L"选中");
       break;
     case AccRole::Link:
-      out.action = L"打开";
+      out.action = UiText(kAccTextOpen, L"打开");
       break;
     case AccRole::EditableText:
-      out.action = L"编辑";
+      out.action = UiText(kAccTextEdit, L"编辑");
       break;
     default:
       break;

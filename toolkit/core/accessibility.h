@@ -11,6 +11,14 @@
 
 namespace zvui {
 
+// The default actions' names in the text table (the skin's language file), shown in
+// Simplified Chinese when it has none.
+constexpr int kAccTextPress = 130;
+constexpr int kAccTextCheck = 131;
+constexpr int kAccTextUncheck = 132;
+constexpr int kAccTextOpen = 133;
+constexpr int kAccTextEdit = 134;
+
 class ControlManager;
 
 enum class AccRole { PushButton, CheckButton, Link, StaticText, EditableText, ProgressBar, Graphic, ComboBox };

@@ -2,6 +2,7 @@
 
 #include "toolkit/core/attributes.h"
 #include "toolkit/core/manager.h"
+#include "toolkit/core/resources.h"
 
 namespace zvui {
 
@@ -23,7 +24,14 @@ void Control::SetAttribute(const std::wstring& rawName, const std::wstring& valu
   if (name == L"name") {
     m_Name = value;
   } else if (name == L"text") {
+    m_LayoutText = value;
     SetText(value);
+  } else if (name == L"textid") {
+    if (!ParseInt(value, &v) || v < 0) v = -1;
+    m_TextId = v;
+  } else if (name == L"accnameid") {
+    if (!ParseInt(value, &v) || v < 0) v = -1;
+    m_AccNameId = v;
   } else if (name == L"tooltip") {
     m_ToolTip = value;
   } else if (name == L"userdata") {
@@ -53,6 +61,7 @@ void Control::SetAttribute(const std::wstring& rawName, const std::wstring& valu
   } else if (name == L"tabindex") {
     if (ParseInt(value, &v)) m_TabIndex = v;
   } else if (name == L"accname") {
+    m_LayoutAccName = value;
     m_AccName = value;
   } else if (name == L"accrole") {
     m_AccRole = ToLowerAscii(value);
@@ -92,6 +101,23 @@ void Control::SetText(const std::wstring& text) {
   m_Text = text;
   Invalidate();
   if (m_Manager) m_Manager->NotifyAccessibility(AccEvent::NameChange, this);
+}
+
+void Control::ApplyTextTable(const TextTable& table) {
+  if (m_TextId >= 0) SetText(table.Text(m_TextId, m_LayoutText));
+  if (m_AccNameId >= 0) {
+    const std::wstring name = table.Text(m_AccNameId, m_LayoutAccName);
+    if (name != m_AccName) {
+      m_AccName = name;
+      if (m_Manager) m_Manager->NotifyAccessibility(AccEvent::NameChange, this);
+    }
+  }
+}
+
+void ApplyTextTableToTree(Control* root, const TextTable& table) {
+  if (!root) return;
+  root->ForEach([&table](Control* c) { c->ApplyTextTable(table); });
+  root->NeedUpdate();
 }
 
 void Control::SetPos(const Rect& given) {

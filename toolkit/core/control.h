@@ -15,6 +15,7 @@ namespace zvui {
 
 class ControlManager;
 class Control;
+class TextTable;
 
 enum class EventType {
   MouseMove,
@@ -154,6 +155,15 @@ class Control {
   const std::wstring& GetAccName() const { return m_AccName; }
   void SetAccName(const std::wstring& name) { m_AccName = name; }
   const std::wstring& GetAccRole() const { return m_AccRole; }
+  // Ids of the text table for the text and the accessible name ("textid", "accnameid";
+  // -1 for none). The layout's own text and accname stay as the fallback.
+  int GetTextId() const { return m_TextId; }
+  void SetTextId(int id) { m_TextId = id; }
+  int GetAccNameId() const { return m_AccNameId; }
+  void SetAccNameId(int id) { m_AccNameId = id; }
+  // Takes the texts of the ids from the table again; an id the table lacks (or holds
+  // empty) gives back the layout's text. Does not lay out.
+  void ApplyTextTable(const TextTable& table);
 
   // Appearance.
   Color GetBkColor() const { return m_BkColor; }
@@ -217,11 +227,19 @@ class Control {
   int m_TabIndex = 0;
   std::wstring m_AccName;
   std::wstring m_AccRole;
+  int m_TextId = -1;
+  int m_AccNameId = -1;
+  std::wstring m_LayoutText;
+  std::wstring m_LayoutAccName;
   Color m_BkColor = 0;
   std::wstring m_BkImage;
   Color m_BorderColor = 0;
   int m_BorderSize = 0;
   Size m_BorderRound;
 };
+
+// ApplyTextTable on every control of the tree (after a language load), then one layout
+// pass so that changed texts take their room.
+void ApplyTextTableToTree(Control* root, const TextTable& table);
 
 }  // namespace zvui

@@ -4,6 +4,7 @@
 
 #include "toolkit/core/attributes.h"
 #include "toolkit/core/controls.h"
+#include "toolkit/core/resources.h"
 
 namespace zvui {
 
@@ -50,6 +51,8 @@ void ControlManager::AttachRoot(std::unique_ptr<Control> root) {
   if (!m_Root) return;
   m_Root->SetManager(this, nullptr);
   m_Root->ForEach([](Control* c) { c->DoInit(); });
+  // A window made after a language load shows that language from the start.
+  ApplyTextTableToTree(m_Root.get(), GetTextTable());
   NeedUpdate();
   Layout();
 }

@@ -50,6 +50,13 @@ std::wstring TextTable::Get(const std::wstring& key) const {
 }
 bool TextTable::Has(int id) const { return m_Texts.count(std::to_wstring(id)) != 0; }
 
+std::wstring TextTable::Text(int id, const std::wstring& fallback) const {
+  auto it = m_Texts.find(std::to_wstring(id));
+  return it == m_Texts.end() || it->second.empty() ? fallback : it->second;
+}
+
 TextTable& GetTextTable() { return G().texts; }
+
+std::wstring UiText(int id, const std::wstring& fallback) { return G().texts.Text(id, fallback); }
 
 }  // namespace zvui

@@ -34,6 +34,9 @@ class TextTable {
   std::wstring Get(int id) const;
   std::wstring Get(const std::wstring& key) const;
   bool Has(int id) const;
+  // The id's text, or the fallback when the table has none or only an empty one (a
+  // language file without this text must not blank the control or the message).
+  std::wstring Text(int id, const std::wstring& fallback) const;
   void Clear() { m_Texts.clear(); }
   size_t Count() const { return m_Texts.size(); }
 
@@ -42,5 +45,9 @@ class TextTable {
 };
 
 TextTable& GetTextTable();
+
+// GetTextTable().Text(id, fallback): a text the program shows, in the loaded language,
+// or the built-in (Simplified Chinese) text when no language file has it.
+std::wstring UiText(int id, const std::wstring& fallback);
 
 }  // namespace zvui

@@ -47,8 +47,8 @@ TEST_F(SkinArchiveTest, FindsEntriesWhateverTheCaseAndSeparator) {
 }
 
 TEST_F(SkinArchiveTest, UnpacksEveryFileWholly) {
-  // Six layouts, 257 images and their 257 2x twins.
-  EXPECT_EQ(archive_->Count(), 520u);
+  // Six layouts, 257 images, their 257 2x twins and language.json.
+  EXPECT_EQ(archive_->Count(), 521u);
   const std::string* layout = archive_->Find(L"MainWnd.xml");
   ASSERT_NE(layout, nullptr);
   EXPECT_EQ(*layout, zvtest::ReadSkinLayout("mainWnd.xml"));

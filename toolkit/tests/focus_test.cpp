@@ -14,6 +14,7 @@
 #include "toolkit/core/accessibility.h"
 #include "toolkit/core/container.h"
 #include "toolkit/core/controls.h"
+#include "toolkit/core/resources.h"
 #include "toolkit/markup/markup_loader.h"
 #include "base/text.h"
 
@@ -324,6 +325,28 @@ TEST(AccessibleTree, FirstPageAndExitQuestion) {
   EXPECT_TRUE(DoDefaultAccessibleAction(dialog.Find(L"okBtn")));
   EXPECT_EQ(dialog.clicks.log, (Names{"okBtn"}));
   EXPECT_FALSE(DoDefaultAccessibleAction(w.Find(L"customeBtn")));
+}
+
+// In another language the names of the layout's ids and the actions' names follow the
+// text table; without the table they are the Simplified Chinese ones again.
+TEST(AccessibleTree, NamesAndActionsInTheLoadedLanguage) {
+  Window w("mainWnd.xml");
+  TextTable& table = GetTextTable();
+  table.Add(101, L"Minimize");
+  table.Add(kAccTextPress, L"Press");
+  table.Add(kAccTextUncheck, L"Uncheck");
+  ApplyTextTableToTree(w.manager.GetRoot(), table);
+  AccItem item;
+  ASSERT_TRUE(DescribeForAccessibility(w.Find(L"minbtn"), &item));
+  EXPECT_EQ(Utils::WideToUtf8(item.name), "Minimize");
+  EXPECT_EQ(Utils::WideToUtf8(item.action), "Press");
+  ASSERT_TRUE(DescribeForAccessibility(w.Find(L"treatyCb"), &item));
+  EXPECT_EQ(Utils::WideToUtf8(item.action), "Uncheck");
+  table.Clear();
+  ApplyTextTableToTree(w.manager.GetRoot(), table);
+  ASSERT_TRUE(DescribeForAccessibility(w.Find(L"minbtn"), &item));
+  EXPECT_EQ(Utils::WideToUtf8(item.name), "最小化");
+  EXPECT_EQ(Utils::WideToUtf8(item.action), "按下");
 }
 
 TEST(AccessibleTree, FolderFieldAndProgressGiveTheirValues) {

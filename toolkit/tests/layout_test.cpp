@@ -91,7 +91,7 @@ TEST(MainLayout, PlacesEveryNamedControlOfEveryPage) {
       {1, L"createQSCb", Rect(261, 240, 400, 258)},
       {1, L"customeInstallBtn", Rect(185, 281, 415, 356)},
       {2, L"progressAnLb", Rect(200, 60, 400, 260)},
-      {2, L"progressLb", Rect(100, 305, 500, 331)},
+      {2, L"progressLb", Rect(20, 305, 580, 331)},
       {2, L"installPrg", Rect(100, 361, 500, 371)},
       {3, L"finishedLbl", Rect(174, 129, 244, 199)},
       {3, L"openProduceBtn", Rect(190, 225, 409, 290)},

@@ -254,6 +254,60 @@ TEST(TextTable, AddsReplacesAndReadsMissingAsEmpty) {
   EXPECT_EQ(t.Get(105), L"");
   EXPECT_TRUE(t.Has(104));
   EXPECT_EQ(t.Count(), 1u);
+  // What the program shows: the table's text, or its own when the table has none.
+  t.Add(106, L"");
+  EXPECT_EQ(t.Text(104, L"built in"), L"Not enough disk space");
+  EXPECT_EQ(t.Text(105, L"built in"), L"built in");
+  EXPECT_EQ(t.Text(106, L"built in"), L"built in");
+}
+
+// Controls that name their texts by id take them from the table at creation and after
+// every load; without the id in the table they show the layout's text again.
+TEST(TextTable, ControlsTakeTheirTextsByIdAndFallBackToTheLayout) {
+  GetTextTable().Clear();
+  GetTextTable().Add(200, L"Install now");
+  zvtest::RecordingHost host;
+  ControlManager manager;
+  manager.SetHost(&host);
+  const std::string xml = R"(<?xml version="1.0" encoding="utf-8"?>
+<Window size="300,100">
+  <HorizontalLayout>
+    <Label name="fit" textid="200" text="立即安装" />
+    <Button name="named" textid="201" text="返回" accname="回到上一页" accnameid="202" />
+    <CheckBox name="plain" text="已同意" />
+    <Label name="bad" textid="x" text="原样" />
+  </HorizontalLayout>
+</Window>)";
+  auto root = LoadMarkup(xml, manager, nullptr);
+  manager.SetClientSize(manager.Window().size);
+  manager.AttachRoot(std::move(root));
+  auto text = [&](const wchar_t* name) { return Utils::WideToUtf8(manager.FindControl(name)->GetText()); };
+  auto accName = [&](const wchar_t* name) { return Utils::WideToUtf8(manager.FindControl(name)->GetAccName()); };
+  EXPECT_EQ(text(L"fit"), "Install now");  // loaded before the window was made
+  EXPECT_EQ(text(L"named"), "返回");
+  EXPECT_EQ(accName(L"named"), "回到上一页");
+  EXPECT_EQ(manager.FindControl(L"bad")->GetTextId(), -1);
+
+  TextTable english;
+  english.Add(200, L"Install now, please");
+  english.Add(201, L"Back");
+  english.Add(202, L"Back to the first page");
+  english.Add(203, L"unused");
+  ApplyTextTableToTree(manager.GetRoot(), english);
+  manager.Layout();
+  EXPECT_EQ(text(L"fit"), "Install now, please");
+  EXPECT_EQ(text(L"named"), "Back");
+  EXPECT_EQ(accName(L"named"), "Back to the first page");
+  EXPECT_EQ(text(L"plain"), "已同意");  // no id: never touched
+
+  TextTable other;  // a language file without these ids: the layout's texts come back
+  other.Add(201, L"");
+  ApplyTextTableToTree(manager.GetRoot(), other);
+  EXPECT_EQ(text(L"fit"), "立即安装");
+  EXPECT_EQ(text(L"named"), "返回");
+  EXPECT_EQ(accName(L"named"), "回到上一页");
+  GetTextTable().Clear();
+  manager.SetHost(nullptr);
 }
 
 }  // namespace

@@ -15,7 +15,7 @@ expect("7z format" "\nType = 7z\n")
 expect("solid" "\nSolid = \\+\n")
 expect("one block" "\nBlocks = 1\n")
 expect("LZMA2 with a 1536 KiB dictionary" "\nMethod = LZMA2:1536k\n")
-foreach(member mainWnd.xml exitTipWnd.xml InstalledPathTipWnd.xml MessageBox1Wnd.xml
+foreach(member mainWnd.xml exitTipWnd.xml InstalledPathTipWnd.xml MessageBox1Wnd.xml language.json
                MessageBox2Wnd.xml NetworkTipWnd.xml res/mainWnd/bg1.png res/mainWnd/cb1.png
                res/mainWnd/progressAnimate/001.png res/MessageBoxWnd/okBtn4.png
                res/TipWnd/logo1.png res/common/closebtn1.png

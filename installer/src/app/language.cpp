@@ -6,6 +6,7 @@
 
 #include "base/profile.h"
 #include "base/system.h"
+#include "base/text.h"
 #include "toolkit/core/control.h"
 #include "toolkit/core/resources.h"
 
@@ -25,10 +26,10 @@ int MemberId(const Json::Value& element) {
   return id.asInt();
 }
 
-void LoadElement(const Json::Value& element, int index, zvui::TextTable& table, unsigned codePage) {
+void LoadElement(const Json::Value& element, int index, zvui::TextTable& table) {
   if (!element.isObject()) return;
   const std::string tag = Utils::WideToUtf8(kTags[index]);
-  table.Add(MemberId(element), DecodeLanguageText(MemberText(element, tag.c_str()), index, codePage));
+  table.Add(MemberId(element), DecodeLanguageText(MemberText(element, tag.c_str())));
 }
 
 }  // namespace
@@ -50,15 +51,31 @@ int ChooseLanguageIndex(int index, const std::wstring& tag) {
   return LanguageTagAt(index) ? index : 0;
 }
 
-std::wstring DecodeLanguageText(const std::string& bytes, int index, unsigned codePage) {
-  if (index == 1 || index == 2) {
-    return Utils::CodePageToWide(Utils::WideToCodePage(Utils::Utf8ToWide(bytes), codePage), codePage);
+int LanguageIndexForUiLanguage(unsigned langId) {
+  constexpr unsigned kPrimaryChinese = 0x04;
+  if ((langId & 0x3FF) != kPrimaryChinese) return 0;
+  switch (langId >> 10) {
+    case 0x01:  // Taiwan
+    case 0x03:  // Hong Kong SAR
+    case 0x05:  // Macao SAR
+    case 0x1F:  // zh-Hant
+      return 2;
+    default:
+      return 1;
   }
-  return Utils::CodePageToWide(bytes, codePage);
 }
 
-int LoadLanguageFile(const std::string* file, int index, const std::wstring& tag, zvui::TextTable& table,
-                     unsigned codePage) {
+int InitialLanguageIndex(bool optionGiven, int optionIndex, const std::wstring& installedTag, unsigned uiLangId) {
+  if (optionGiven) return LanguageTagAt(optionIndex) ? optionIndex : 0;
+  for (int i = 0; !installedTag.empty() && i < kLanguageCount; ++i) {
+    if (installedTag == kTags[i]) return i;
+  }
+  return LanguageIndexForUiLanguage(uiLangId);
+}
+
+std::wstring DecodeLanguageText(const std::string& bytes) { return Utils::Utf8ToWide(bytes); }
+
+int LoadLanguageFile(const std::string* file, int index, const std::wstring& tag, zvui::TextTable& table) {
   if (!file || file->empty() || file->size() > kLanguageFileMaxBytes) return 0;
   // The file is read as a NUL-terminated text: anything after a NUL byte is not part of it.
   const std::string text = file->substr(0, file->find('\0'));
@@ -71,7 +88,7 @@ int LoadLanguageFile(const std::string* file, int index, const std::wstring& tag
   try {
     if (!reader->parse(text.data(), text.data() + text.size(), &root, &errors)) return chosen;
     if (!root.isArray() && !root.isObject()) return chosen;
-    for (const Json::Value& element : root) LoadElement(element, chosen, table, codePage);
+    for (const Json::Value& element : root) LoadElement(element, chosen, table);
   } catch (const std::exception&) {
     // A value of an unexpected type stops the load; what was loaded stays.
   }
@@ -92,6 +109,6 @@ std::wstring InstalledLanguageTag(const std::wstring& folder) {
 
 int ReadInstalledLanguage(const std::wstring& folder, zvui::Control* root) {
   const int index = LoadLanguage(0, InstalledLanguageTag(folder));
-  if (root) root->NeedUpdate();
+  zvui::ApplyTextTableToTree(root, zvui::GetTextTable());
   return index;
 }

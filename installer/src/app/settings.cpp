@@ -127,7 +127,10 @@ void InstallerSettings::ParseCommandLine(const std::wstring& commandLine) {
   if (has(L"-dlappnamesuffix", &v)) m_DlAppNameSuffix = v;
   if (has(L"-dlappversion", &v)) m_DlAppVersion = v;
   if (has(L"-instcmd", &v)) m_InstCmd = v;
-  if (has(L"-language", &v)) m_Language = SettingsText::ToInt(v);
+  if (has(L"-language", &v)) {
+    m_Language = SettingsText::ToInt(v);
+    m_LanguageGiven = true;
+  }
   if (has(L"-proxy", &v)) m_Proxy = v;
   if (has(L"-proxyuser", &v)) m_ProxyUser = v;
   if (has(L"-proxypassword", &v)) m_ProxyPassword = v;

@@ -52,6 +52,7 @@ class InstallerSettings {
   bool m_CurlReady = true;
   std::wstring m_AbLabel = L"IN";
   int m_Language = 0;
+  bool m_LanguageGiven = false;  // "-language=" was on the command line
   // Where analytics records are posted; the settings file may name another collector
   // with the key "AnalyticsUrl" (tests and the demo point it at loopback).
   std::wstring m_AnalyticsUrl;

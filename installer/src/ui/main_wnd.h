@@ -50,7 +50,6 @@ constexpr unsigned kTopShowTimerId = 10;
 constexpr unsigned kAutoCloseTimerId = 11;
 
 constexpr const wchar_t* kMainWindowCaption = L"ZelvanPDF编辑器";
-constexpr const wchar_t* kProductDisplayName = L"ZelvanPDF编辑器";
 
 class CMainWnd : public CSkinFrame {
  public:
@@ -76,6 +75,14 @@ class CMainWnd : public CSkinFrame {
   void LaunchProduct();
   void ApplyLanguage(int index);
   void FitWidthToText(const wchar_t* name);
+  // The width a control's text needs (its text padding included); -1 without the control.
+  int TextWidth(const wchar_t* name);
+  // The control's width as the layout gives it.
+  int LayoutWidth(zvui::Control* control);
+  // At least the layout's width, wider when the text needs it.
+  void GrowWidthToText(const wchar_t* name);
+  // The same for the fixed-width row that holds the label beside other items.
+  void GrowRowToText(const wchar_t* name);
   std::wstring LanguageTag() const;
   static uint32_t FindProcessByName(const std::wstring& exeName);
 
@@ -91,6 +98,7 @@ class CMainWnd : public CSkinFrame {
   std::wstring DefaultFolder();
   std::wstring CustomFolder() const;
   int ShowDialog(const wchar_t* layout, const wchar_t* text, const wchar_t* caption);
+  int ShowDialog(const wchar_t* layout, const std::wstring& text, const std::wstring& caption);
   void OpenAddress(const std::wstring& address, int show, const wchar_t* folder = nullptr);
   std::map<std::wstring, std::wstring> Extras() const;
 
@@ -127,6 +135,7 @@ class CMainWnd : public CSkinFrame {
   std::unique_ptr<InstallSession> m_Session;
   std::unique_ptr<Utils::Thread> m_NetCheckThread;
   int m_StartPage = 0;
+  std::map<const zvui::Control*, int> m_LayoutWidths;  // widths before a language widened them
   bool m_HasPrevInstall = false;
   double m_InstallFraction = 0.0;
 

@@ -5,6 +5,7 @@
 
 #include "app/build_config.h"
 #include "install/status_protocol.h"
+#include "ui/program_texts.h"
 
 std::wstring ServicePageAddress(const std::wstring& downloadUrl, const std::wstring& page) {
   std::wstring host = BuildConfig::kDownloadHost;
@@ -45,6 +46,8 @@ int StartupStyleFromValue(double value) {
 }
 
 std::wstring InstallFailureText(double value, const std::wstring& text) {
-  if (value == kFailExitCode) return L"安装包安装失败";
-  return text.empty() ? L"安装失败" : text;
+  // The runner's own failure texts are shown in the interface's language; a package's
+  // message is shown as the package wrote it.
+  if (value == kFailExitCode || text == BuiltInText(kTextPackageFailed)) return TextOf(kTextPackageFailed);
+  return text.empty() ? TextOf(kTextInstallFailed) : text;
 }

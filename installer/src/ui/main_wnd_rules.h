@@ -22,7 +22,9 @@ unsigned DelayFromValue(double value);
 // StartupStyle from its value: 0 no start, 1 at once, 2 from the finish button.
 int StartupStyleFromValue(double value);
 
-// The text of the dialog for a failed installation (IST_CODE_FAIL): the package-failure
-// message for a package that ended with a failing exit code (the code goes to the
-// report only), otherwise the event's text, "安装失败" when it has none.
+// The text of the dialog for a failed installation (IST_CODE_FAIL), in the loaded
+// language: the package-failure message for a package that ended with a failing exit
+// code (the code goes to the report only) or the runner's own text for the failed state
+// (also the package-failure message), otherwise the
+// event's text (the package's own), "安装失败" when it has none.
 std::wstring InstallFailureText(double value, const std::wstring& text);

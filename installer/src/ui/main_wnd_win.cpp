@@ -4,6 +4,7 @@
 #include <shellapi.h>
 #include <shlobj.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "app/install_session.h"
@@ -24,18 +25,14 @@
 #include "ui/main_wnd_rules.h"
 #include "ui/message_box.h"
 #include "ui/page_look.h"
+#include "ui/program_texts.h"
 #include "ui/progress.h"
 #include "ui/sequence_controls.h"
 
 namespace {
 
 constexpr int kIconResourceId = 145;
-constexpr const wchar_t* kRunningText = L"安装程序检测到ZelvanPDF编辑器\r\n正在运行，请退出程序后再安装";
-constexpr const wchar_t* kTipCaption = L"温馨提示";
-constexpr const wchar_t* kPoorNetworkText = L"当前网络环境较差，请在网络通畅时进行安装";
-constexpr const wchar_t* kInvalidPathText = L"无效路径";
 constexpr const wchar_t* kFinishedBarImage = L"res\\mainWnd\\installPrg3.png";
-constexpr int kLowDiskTextId = 104;
 constexpr unsigned kLaunchPumpMs = 100;
 
 template <class T>
@@ -115,29 +112,23 @@ void CMainWnd::InitWindow() {
   softNameLbl = FindControl(L"softNameLbl");
   installLogo = FindControl(L"installLogo");
 
-  if (languageCombo) {
-    languageCombo->SelectItem(Settings().m_Language, false);
-    ApplyLanguage(Settings().m_Language);
-  }
-  for (const wchar_t* name : {L"softNameLbl", L"bTitleLbl1", L"bTitleLbl2", L"bTitleLbl3"}) {
-    auto* label = Find<zvui::LabelControl>(*this, name, L"Label");
-    if (!label) continue;
-    const zvui::Size extent = GetManager().MeasureText(kProductDisplayName, label->GetFont(), label->GetTextStyle());
-    label->SetFixedWidth(extent.cx);
-    label->SetText(kProductDisplayName);
-  }
-
   m_Session = std::make_unique<InstallSession>(
       [this](int code, double value, const wchar_t* text) { PostInstallerEvent(code, value, text); });
   m_Session->ReadPreviousInstall();
   m_HasPrevInstall = m_Session->HasPreviousInstall();
+  const std::wstring previous = m_Session->PreviousInstallDir();
+
+  // The language applies with or without a selector: a skin with a language file but
+  // no list still speaks the user's language.
+  const int language = InitialLanguageIndex(Settings().m_LanguageGiven, Settings().m_Language,
+                                            m_HasPrevInstall ? InstalledLanguageTag(previous) : std::wstring(),
+                                            UserUiLanguage());
+  if (languageCombo) languageCombo->SelectItem(language, false);
+  ApplyLanguage(language);
   if (installDirEdit) installDirEdit->SetText(DefaultFolder());
   CenterWindow();
 
   if (!m_HasPrevInstall) return;
-  const std::wstring previous = m_Session->PreviousInstallDir();
-  const int language = ReadInstalledLanguage(previous, GetManager().GetRoot());
-  if (languageCombo) languageCombo->SelectItem(language, true);
   switch (ShowDialog(L"InstalledPathTipWnd.xml", nullptr, nullptr)) {
     case kDialogResultOk:
       StartInstall(previous, true, true);
@@ -166,6 +157,10 @@ int CMainWnd::ShowDialog(const wchar_t* layout, const wchar_t* text, const wchar
   return ShowMessageBox(GetHWND(), MakeFrameParams(layout), text, caption);
 }
 
+int CMainWnd::ShowDialog(const wchar_t* layout, const std::wstring& text, const std::wstring& caption) {
+  return ShowDialog(layout, text.c_str(), caption.c_str());
+}
+
 void CMainWnd::OpenAddress(const std::wstring& address, int show, const wchar_t* folder) {
   // With the user's rights: the installer's own would reach the browser or the folder window.
   Utils::StartAsUser({address, L"", folder ? folder : L"", show});
@@ -190,7 +185,8 @@ void CMainWnd::OnClick(zvui::NotifyMsg& msg) {
     ScopedCom com;
     BROWSEINFOW info = {};
     info.hwndOwner = GetHWND();
-    info.lpszTitle = L"选择一个文件夹";
+    const std::wstring title = TextOf(kTextChooseFolder);
+    info.lpszTitle = title.c_str();
     info.ulFlags = BIF_NEWDIALOGSTYLE;
     if (LPITEMIDLIST chosen = SHBrowseForFolderW(&info)) {
       wchar_t path[MAX_PATH] = {};
@@ -226,7 +222,7 @@ void CMainWnd::Notify(zvui::NotifyMsg& msg) {
     ApplyPageLook();
   } else if (type == L"checknet") {
     const bool good = Utils::NetworkVerdict(static_cast<int>(msg.wParam)) == Utils::kNetVerdictOk;
-    if (!good) ShowDialog(L"MessageBox2Wnd.xml", kPoorNetworkText, kTipCaption);
+    if (!good) ShowDialog(L"MessageBox2Wnd.xml", TextOf(kTextPoorNetwork), TextOf(kTextTipCaption));
     SendNotify(GetManager().GetRoot(), L"install", good ? 1 : 0);
   } else if (type == L"install") {
     BeginInstall(msg.wParam != 0);
@@ -271,7 +267,7 @@ void CMainWnd::ApplyPageLook() {
 
 bool CMainWnd::StartInstall(const std::wstring& folder, bool desktop, bool quickLaunch) {
   if (InstallSession::UninstallerCopyRunning()) {
-    ShowDialog(L"MessageBox1Wnd.xml", kRunningText, kTipCaption);
+    ShowDialog(L"MessageBox1Wnd.xml", TextOf(kTextRunning), TextOf(kTextTipCaption));
     if (m_HasPrevInstall) Close(1);
     return false;
   }
@@ -279,13 +275,12 @@ bool CMainWnd::StartInstall(const std::wstring& folder, bool desktop, bool quick
   zvui::Control* root = GetManager().GetRoot();
   const FolderCheck check = InstallSession::CheckFolder(folder);
   if (check == FolderCheck::kNotFullPath || check == FolderCheck::kNotWritable) {
-    ShowDialog(L"MessageBox2Wnd.xml", kInvalidPathText, kTipCaption);
+    ShowDialog(L"MessageBox2Wnd.xml", TextOf(kTextInvalidPath), TextOf(kTextTipCaption));
     SendNotify(root, L"install", 0);
     return false;
   }
   if (check == FolderCheck::kNoRoom) {
-    const std::wstring lowDisk = zvui::GetTextTable().Get(kLowDiskTextId);
-    ShowDialog(L"MessageBox2Wnd.xml", lowDisk.c_str(), kTipCaption);
+    ShowDialog(L"MessageBox2Wnd.xml", TextOf(kTextLowDisk), TextOf(kTextTipCaption));
     SendNotify(root, L"install", 0);
     return false;
   }
@@ -395,7 +390,7 @@ LRESULT CMainWnd::OnInstallerEvent(const InstallerEvent& event) {
         }
       }
       if (softNameLbl) {
-        softNameLbl->SetText(kProductDisplayName);
+        softNameLbl->SetText(TextOf(kTextProductName));
         softNameLbl->SetVisible(true);
       }
       SelectPage(3);
@@ -405,18 +400,18 @@ LRESULT CMainWnd::OnInstallerEvent(const InstallerEvent& event) {
       break;
     case JobTurn::kInstallFailed:
     case JobTurn::kSignatureRefused:
-      ShowDialog(L"MessageBox2Wnd.xml", InstallFailureText(event.m_Value, event.m_Text).c_str(), kTipCaption);
+      ShowDialog(L"MessageBox2Wnd.xml", InstallFailureText(event.m_Value, event.m_Text), TextOf(kTextTipCaption));
       if (installPrg && installPrg->GetValue() >= 70) {
-        if (progressLb) progressLb->SetText(ProgressText(kProgressFormat, 0));
+        if (progressLb) progressLb->SetText(ProgressText(UsualProgressFormat(), 0));
         installPrg->SetValue(0);
       }
       SelectPage(0);
       break;
     case JobTurn::kPackageMessage:
-      ShowDialog(L"MessageBox1Wnd.xml", event.m_Text.c_str(), L"消息");
+      ShowDialog(L"MessageBox1Wnd.xml", event.m_Text, TextOf(kTextPackageMessageCaption));
       break;
     case JobTurn::kUninstallFailed:
-      ShowDialog(L"MessageBox1Wnd.xml", kRunningText, kTipCaption);
+      ShowDialog(L"MessageBox1Wnd.xml", TextOf(kTextRunning), TextOf(kTextTipCaption));
       SelectPage(m_StartPage);
       if (m_HasPrevInstall) Close(1);
       break;
@@ -457,13 +452,75 @@ void CMainWnd::LaunchProduct() {
 
 void CMainWnd::ApplyLanguage(int index) {
   LoadLanguage(index, L"");
-  if (zvui::Control* root = GetManager().GetRoot()) root->NeedUpdate();
+  zvui::ApplyTextTableToTree(GetManager().GetRoot(), zvui::GetTextTable());
   for (const wchar_t* name : {L"lbLanguage", L"lbInstallPath", L"backBtn"}) FitWidthToText(name);
+  // The product's name in the loaded language, each label sized to it.
+  const std::wstring productName = TextOf(kTextProductName);
+  for (const wchar_t* name : {L"softNameLbl", L"bTitleLbl1", L"bTitleLbl2", L"bTitleLbl3"}) {
+    auto* label = Find<zvui::LabelControl>(*this, name, L"Label");
+    if (!label) continue;
+    const zvui::Size extent = GetManager().MeasureText(productName, label->GetFont(), label->GetTextStyle());
+    label->SetFixedWidth(extent.cx);
+    label->SetText(productName);
+  }
+  // Longer texts (English) widen their controls; the layout's widths stay the least, so
+  // the Chinese window looks as designed.
+  // Buttons that draw their label at run time stretch their images (9-slice) the same way.
+  for (const wchar_t* name : {L"treatyCb", L"lbOptions", L"createDSCb", L"createQSCb", L"installingTipLbl",
+                              L"customeBtn", L"chDirBtn", L"tipLbl"})
+    GrowWidthToText(name);
+  // The two labels of the custom page form a column.
+  zvui::Control* path = FindControl(L"lbInstallPath");
+  zvui::Control* options = FindControl(L"lbOptions");
+  if (path && options) {
+    const int column = std::max(path->GetFixedWidth(), options->GetFixedWidth());
+    path->SetFixedWidth(column);
+    options->SetFixedWidth(column);
+  }
+  GrowRowToText(L"finishedTextLbl");
+}
+
+int CMainWnd::TextWidth(const wchar_t* name) {
+  auto* label = Find<zvui::LabelControl>(*this, name, L"Label");
+  if (!label) return -1;
+  const zvui::Size extent = GetManager().MeasureText(label->GetText(), label->GetFont(), label->GetTextStyle());
+  return extent.cx + label->GetTextPadding().left + label->GetTextPadding().right;
+}
+
+int CMainWnd::LayoutWidth(zvui::Control* control) {
+  // The first call sees the layout's width: remembered, so that a shorter language
+  // gives it back.
+  return m_LayoutWidths.emplace(control, control->GetFixedWidth()).first->second;
+}
+
+void CMainWnd::GrowWidthToText(const wchar_t* name) {
+  zvui::Control* control = FindControl(name);
+  const int needed = TextWidth(name);
+  if (!control || needed < 0) return;
+  control->SetFixedWidth(std::max(LayoutWidth(control), needed));
+}
+
+void CMainWnd::GrowRowToText(const wchar_t* name) {
+  // A title beside its picture, in a row of fixed width centred by flexible space: the
+  // row grows so that the title's text fits beside the other items.
+  zvui::Control* label = FindControl(name);
+  const int needed = TextWidth(name);
+  zvui::Control* parent = label ? label->GetParent() : nullptr;
+  auto* row = parent ? static_cast<zvui::Container*>(parent->GetInterface(L"Container")) : nullptr;
+  if (!row || needed < 0) return;
+  int width = needed + label->GetPadding().left + label->GetPadding().right;
+  for (int i = 0; i < row->GetCount(); ++i) {
+    const zvui::Control* item = row->GetItemAt(i);
+    if (item != label) width += item->GetFixedWidth() + item->GetPadding().left + item->GetPadding().right;
+  }
+  row->SetFixedWidth(std::max(LayoutWidth(row), width));
 }
 
 void CMainWnd::FitWidthToText(const wchar_t* name) {
   auto* label = Find<zvui::LabelControl>(*this, name, L"Label");
-  if (!label) return;
+  // Without a text (a button whose label is in its images) the width would become 0,
+  // which the layout reads as "flexible".
+  if (!label || label->GetText().empty()) return;
   const zvui::Size extent = GetManager().MeasureText(label->GetText(), label->GetFont(), label->GetTextStyle());
   label->SetFixedWidth(extent.cx + label->GetTextPadding().left);
 }

@@ -5,6 +5,7 @@
 #include <climits>
 #include <cwchar>
 
+#include "ui/program_texts.h"
 #include "ui/sequence_frame.h"
 
 namespace {
@@ -24,6 +25,13 @@ int Truncate(double value) {
   if (value >= static_cast<double>(INT_MAX)) return INT_MAX;
   if (value <= static_cast<double>(INT_MIN)) return INT_MIN;
   return static_cast<int>(value);
+}
+
+// A translated format that is not one integer conversion would print nothing or worse:
+// the built-in format stands in.
+std::wstring FormatText(ProgramTextId id) {
+  const std::wstring format = TextOf(id);
+  return IsSingleIntegerPattern(format) ? format : BuiltInText(id);
 }
 
 }  // namespace
@@ -56,9 +64,11 @@ int InstallPercent(double fraction, double scale) {
 
 std::wstring ProgressFormat(const std::wstring& userData, bool downloadTimed, uint32_t msSinceDownloadStart) {
   if (!userData.empty() && IsSingleIntegerPattern(userData)) return userData;
-  if (downloadTimed && msSinceDownloadStart > kLongDownloadMs) return kLongProgressFormat;
-  return kProgressFormat;
+  if (downloadTimed && msSinceDownloadStart > kLongDownloadMs) return FormatText(kTextLongProgressFormat);
+  return FormatText(kTextProgressFormat);
 }
+
+std::wstring UsualProgressFormat() { return FormatText(kTextProgressFormat); }
 
 std::wstring ProgressText(const std::wstring& format, int percent) {
   if (!IsSingleIntegerPattern(format)) return {};

@@ -24,13 +24,14 @@ int InstallPercent(double fraction, double scale);
 // Downloads that have run longer than this get the patient variant of the text.
 constexpr uint32_t kLongDownloadMs = 60000;
 
-constexpr const wchar_t* kProgressFormat = L"正在安装中:%d%%，请稍候...";
-constexpr const wchar_t* kLongProgressFormat = L"正在安装中:%d%%，请耐心等待...";
-
 // The format for the progress text: the label's user-data text when it has one (and it
 // is a format with exactly one integer conversion); else the patient variant once a
 // download has started (downloadTimed) more than kLongDownloadMs ago; else the usual one.
+// Both variants come in the loaded language (texts 114 and 116) when that has them as a
+// format with one integer conversion, else in the built-in Simplified Chinese.
 std::wstring ProgressFormat(const std::wstring& userData, bool downloadTimed, uint32_t msSinceDownloadStart);
 // The percent printed with the format into a buffer of 250 characters; empty when the
 // format is not usable or the text does not fit.
 std::wstring ProgressText(const std::wstring& format, int percent);
+// The usual format (text 114), as ProgressFormat takes it.
+std::wstring UsualProgressFormat();

@@ -174,12 +174,50 @@ TEST_F(LanguageFiles, InstalledProductsLanguageFromItsConfig) {
   EXPECT_EQ(LoadLanguage(1, L""), 0);
 }
 
-TEST(LanguageTexts, ChineseTextsPassThroughTheCodePageEnglishBytesAreNotDecoded) {
-  EXPECT_EQ(DecodeLanguageText("磁盘空间不足", 1, 936), L"磁盘空间不足");
-  EXPECT_EQ(DecodeLanguageText("磁碟空間不足", 2, 936), L"磁碟空間不足");
-  EXPECT_EQ(DecodeLanguageText("Caf\xC3\xA9", 0, 1252), L"Caf\u00C3\u00A9");
-  EXPECT_EQ(DecodeLanguageText("Caf\xC3\xA9", 2, 1252), L"Caf\u00E9");
-  EXPECT_EQ(DecodeLanguageText("Caf\xC3\xA9", 0, 65001), L"Caf\u00E9");
+TEST(LanguageTexts, EveryLanguageIsDecodedFromUtf8) {
+  const std::string file =
+      R"([{"id": 1, "en-US": "Caf\u00e9 — ok", "zh-CN": "选择文件夹", "zh-TW": "選擇資料夾"}])";
+  const wchar_t* const expected[] = {L"Caf\u00E9 \u2014 ok", L"选择文件夹", L"選擇資料夾"};
+  for (int i = 0; i < kLanguageCount; ++i) {
+    zvui::TextTable table;
+    LoadLanguageFile(&file, i, L"", table);
+    EXPECT_EQ(table.Get(1), expected[i]) << i;
+  }
+}
+
+TEST(LanguageTexts, InitialLanguage) {
+  constexpr unsigned kEnglishUs = 0x0409, kGerman = 0x0407, kChinaCn = 0x0804, kSingapore = 0x1004,
+                     kTaiwan = 0x0404, kHongKong = 0x0C04, kMacao = 0x1404, kHant = 0x7C04, kHans = 0x0004,
+                     kJapanese = 0x0411;
+  struct Case {
+    const char* name;
+    bool given;
+    int option;
+    const wchar_t* installed;
+    unsigned ui;
+    int index;
+  };
+  const Case cases[] = {
+      {"English system", false, 0, L"", kEnglishUs, 0},
+      {"German system", false, 0, L"", kGerman, 0},
+      {"Japanese system", false, 0, L"", kJapanese, 0},
+      {"mainland China", false, 0, L"", kChinaCn, 1},
+      {"Singapore", false, 0, L"", kSingapore, 1},
+      {"neutral Simplified", false, 0, L"", kHans, 1},
+      {"Taiwan", false, 0, L"", kTaiwan, 2},
+      {"Hong Kong", false, 0, L"", kHongKong, 2},
+      {"Macao", false, 0, L"", kMacao, 2},
+      {"neutral Traditional", false, 0, L"", kHant, 2},
+      {"installed product wins over the system", false, 0, L"zh-TW", kEnglishUs, 2},
+      {"installed English on a Chinese system", false, 0, L"en-US", kChinaCn, 0},
+      {"an unknown installed tag leaves the system's", false, 0, L"zh-tw", kTaiwan, 2},
+      {"the option wins over both", true, 1, L"zh-TW", kEnglishUs, 1},
+      {"the option 0 is English, also on a Chinese system", true, 0, L"", kChinaCn, 0},
+      {"an option outside the table", true, 7, L"zh-TW", kTaiwan, 0},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(InitialLanguageIndex(c.given, c.option, c.installed, c.ui), c.index) << c.name;
+  }
 }
 
 TEST(LanguageTexts, TagForThePackage) {

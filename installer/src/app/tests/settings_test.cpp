@@ -138,6 +138,7 @@ TEST(Settings, CommandLineOptions) {
       {"scale nan keeps the earlier value", L"i.exe -downloadscale=nan", 1, 0.7, true, 0},
       {"scale overflow keeps the earlier value", L"i.exe -downloadscale=1e999", 1, 0.7, true, 0},
       {"language", L"i.exe -language=2", 1, 0.7, true, 2},
+      {"language 0 given", L"i.exe -language=0", 1, 0.7, true, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -149,6 +150,8 @@ TEST(Settings, CommandLineOptions) {
     EXPECT_TRUE(std::isfinite(s.m_DownloadScale));
     EXPECT_EQ(s.m_IsCheckNet, c.checkNet);
     EXPECT_EQ(s.m_Language, c.language);
+    // Whether the window's language comes from the command line or from the system.
+    EXPECT_EQ(s.m_LanguageGiven, std::wstring(c.line).find(L"-language=") != std::wstring::npos);
   }
 }
 

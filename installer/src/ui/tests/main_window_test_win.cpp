@@ -36,6 +36,17 @@
 
 namespace {
 
+// The tests below read the Simplified Chinese texts: the language is pinned as
+// "-language=1" pins it, whatever the prefix's interface language.
+class ChineseTexts : public testing::Environment {
+ public:
+  void SetUp() override {
+    Settings().m_LanguageGiven = true;
+    Settings().m_Language = 1;
+  }
+};
+const testing::Environment* const kChineseTexts = testing::AddGlobalTestEnvironment(new ChineseTexts);
+
 // Pumps messages until done() holds or the time is up.
 bool PumpUntil(const std::function<bool()>& done, DWORD timeoutMs = 5000) {
   const DWORD start = GetTickCount();
@@ -438,6 +449,57 @@ TEST_F(LoopbackJob, CrLfOutputRecordsTheFolderAndStartsTheProduct) {
     WaitForSingleObject(process, 5000);
     CloseHandle(process);
   }
+}
+
+// A window with the language list in the quick-install page's lower corner, as the
+// layout will have it (the shipped one has none yet).
+class SelectorMainWnd : public TestMainWnd {
+ public:
+  void InitWindow() override {
+    auto combo = std::make_unique<zvui::ComboControl>();
+    combo->SetName(L"languageCombo");
+    for (const wchar_t* item : {L"English", L"简体中文", L"繁體中文"}) combo->AddItem(item);
+    combo->SetFixedWidth(90);
+    combo->SetFixedHeight(20);
+    auto* tabs = static_cast<zvui::TabLayout*>(FindControl(L"mainTabLt")->GetInterface(L"TabLayout"));
+    static_cast<zvui::Container*>(tabs->GetItemAt(0)->GetInterface(L"Container"))->Add(std::move(combo));
+    TestMainWnd::InitWindow();
+  }
+};
+
+// The language list: the window starts in the language of -language=, a choice in the
+// list changes every text at once, and the package gets the chosen language, which the
+// sample package writes into the product's config.ini.
+TEST_F(LoopbackJob, TheChosenLanguageShowsAndReachesThePackage) {
+  Settings().m_LanguageGiven = true;
+  Settings().m_Language = 0;
+  SelectorMainWnd window;
+  ASSERT_NE(window.Create(nullptr, kMainWindowCaption, WS_VISIBLE | WS_OVERLAPPEDWINDOW, 0), nullptr);
+  PumpFor(50);
+  auto* combo = static_cast<zvui::ComboControl*>(window.FindControl(L"languageCombo")->GetInterface(L"Combo"));
+  EXPECT_EQ(combo->GetCurSel(), 0);
+  EXPECT_EQ(window.FindControl(L"treatyCb")->GetText(), L"I agree to the ");
+  EXPECT_EQ(window.FindControl(L"treatyBtn")->GetText(), L"License Agreement");
+  EXPECT_EQ(window.FindControl(L"minbtn")->GetAccName(), L"Minimize");
+  EXPECT_EQ(window.LanguageTag(), L"en-US");
+  const int englishWidth = window.FindControl(L"treatyCb")->GetFixedWidth();
+  EXPECT_GT(englishWidth, 62);  // grown for the longer text
+
+  combo->SelectItem(2, true);
+  PumpFor(50);
+  EXPECT_EQ(window.FindControl(L"treatyCb")->GetText(), L"已同意");
+  EXPECT_EQ(window.FindControl(L"treatyBtn")->GetText(), L"《使用者授權合約》");
+  EXPECT_EQ(window.FindControl(L"minbtn")->GetAccName(), L"最小化");
+  EXPECT_EQ(window.FindControl(L"treatyCb")->GetFixedWidth(), 62);  // the layout's width again
+  EXPECT_EQ(window.LanguageTag(), L"zh-TW");
+
+  const std::wstring folder = m_Root.path() + L"\\Language Folder";
+  ASSERT_TRUE(window.StartInstall(folder, true, true));
+  ASSERT_TRUE(PumpUntil([&] { return window.Count(INSTALL_SUCCESS) + window.Count(IST_CODE_FAIL) > 0; }, 60000));
+  EXPECT_EQ(window.Count(INSTALL_SUCCESS), 1u);
+  EXPECT_EQ(Utils::ReadIniString(L"Install", L"Language", L"", folder + L"\\config.ini"), L"zh-TW");
+  DestroyWindow(window.GetHWND());
+  PumpFor(30);
 }
 
 // A user who clicks again while the request is checked or queued gets one job: the

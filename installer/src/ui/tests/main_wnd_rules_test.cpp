@@ -5,6 +5,9 @@
 #include <cmath>
 #include <climits>
 
+#include "toolkit/core/resources.h"
+#include "ui/program_texts.h"
+
 namespace {
 
 TEST(MainWindowRules, ServicePagesLiveOnTheDownloadHost) {
@@ -83,6 +86,15 @@ TEST(MainWindowRules, InstallFailureTexts) {
     SCOPED_TRACE(c.value);
     EXPECT_EQ(InstallFailureText(c.value, c.text), c.shown);
   }
+  // In another language the program's own texts follow it; the package's stay as written.
+  zvui::TextTable& table = zvui::GetTextTable();
+  table.Add(kTextPackageFailed, L"The installation package failed to install.");
+  table.Add(kTextInstallFailed, L"Installation failed");
+  EXPECT_EQ(InstallFailureText(0.0, L"安装包安装失败"), L"The installation package failed to install.");
+  EXPECT_EQ(InstallFailureText(3.0, L"安装包安装失败，退出码 5"), L"The installation package failed to install.");
+  EXPECT_EQ(InstallFailureText(2.0, L""), L"Installation failed");
+  EXPECT_EQ(InstallFailureText(1000.0, L"磁盘已满"), L"磁盘已满");
+  table.Clear();
 }
 
 }  // namespace

@@ -10,7 +10,13 @@
 #include <limits>
 #include <vector>
 
+#include "toolkit/core/resources.h"
+#include "ui/program_texts.h"
+
 namespace {
+
+const std::wstring kProgressFormat = BuiltInText(kTextProgressFormat);
+const std::wstring kLongProgressFormat = BuiltInText(kTextLongProgressFormat);
 
 TEST(Progress, DownloadFillsTheScaledShareTruncated) {
   struct Case {
@@ -85,7 +91,7 @@ TEST(Progress, TextFormatChoice) {
     const wchar_t* userData;
     bool timed;
     uint32_t elapsedMs;
-    const wchar_t* format;
+    std::wstring format;
   };
   const Case cases[] = {
       {"first minute", L"", true, 60000, kProgressFormat},
@@ -103,6 +109,16 @@ TEST(Progress, TextFormatChoice) {
   EXPECT_EQ(ProgressText(kProgressFormat, 35), L"正在安装中:35%，请稍候...");
   EXPECT_EQ(ProgressText(kLongProgressFormat, 98), L"正在安装中:98%，请耐心等待...");
   EXPECT_EQ(ProgressText(L"%300d", 1), L"");  // does not fit 250 characters
+}
+
+TEST(Progress, TextInTheLoadedLanguageUnlessItIsNoUsableFormat) {
+  zvui::TextTable& table = zvui::GetTextTable();
+  table.Add(kTextProgressFormat, L"Installing: %d %%, please wait...");
+  table.Add(kTextLongProgressFormat, L"Installing: %s");  // would read a string that is not there
+  EXPECT_EQ(ProgressText(ProgressFormat(L"", true, 100), 35), L"Installing: 35 %, please wait...");
+  EXPECT_EQ(ProgressText(ProgressFormat(L"", true, 60001), 98), L"正在安装中:98%，请耐心等待...");
+  table.Clear();
+  EXPECT_EQ(ProgressText(UsualProgressFormat(), 0), L"正在安装中:0%，请稍候...");
 }
 
 }  // namespace

@@ -1,0 +1,5 @@
+#include <windows.h>
+
+#include "app/language.h"
+
+unsigned UserUiLanguage() { return GetUserDefaultUILanguage(); }
