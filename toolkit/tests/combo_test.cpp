@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "skin_files.h"
 #include "test_host.h"
 #include "toolkit/core/accessibility.h"
 #include "toolkit/core/container.h"
@@ -110,6 +111,25 @@ TEST(ComboDropDown, OpensBelowWhereItFitsElseAboveElseOnTheRoomierSide) {
     const Rect r = DropDownRect(c.face, 20, c.count, 1, client);
     EXPECT_EQ(r, c.list) << r.left << "," << r.top << "," << r.right << "," << r.bottom;
   }
+  // The shipped window: the selector in the page's bottom row opens upwards over the page.
+  zvtest::RecordingHost host;
+  ControlManager manager;
+  manager.SetHost(&host);
+  auto root = LoadMarkup(zvtest::ReadSkinLayout("mainWnd.xml"), manager, [](const std::wstring& name) -> Control* {
+    return name.rfind(L"Sequence", 0) == 0 ? new ButtonControl : nullptr;
+  });
+  ASSERT_NE(root, nullptr);
+  manager.SetClientSize(manager.Window().size);
+  manager.AttachRoot(std::move(root));
+  auto* shipped = static_cast<ComboControl*>(manager.FindControl(L"languageCombo")->GetInterface(L"Combo"));
+  ASSERT_NE(shipped, nullptr);
+  const Rect face = shipped->GetPos(), list = shipped->DropRect();
+  EXPECT_EQ(list.bottom, face.top);
+  EXPECT_EQ(list.Height(), 3 * shipped->ItemHeight() + 2);
+  EXPECT_GE(list.top, manager.Window().caption.bottom);
+  EXPECT_EQ(shipped->GetCount(), 3);
+  EXPECT_EQ(shipped->GetText(), L"English");
+  manager.SetHost(nullptr);
 }
 
 // The keys as a system combo box reads them: one row per key, from the list closed on
