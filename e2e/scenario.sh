@@ -553,8 +553,7 @@ scenario_keyboard_only() {
   kill -0 "$E2E_INSTALLER_PID" 2>/dev/null || e2e_fail "the installer ended after Escape"
   e2e_key shift+Tab shift+Tab shift+Tab Return
   kb_wait_page 3 finished 90 "$kb_finished"
-  e2e_key Return
-  expect_product_started
+  e2e_key shift+Tab Return  # the title bar's close button: no product this time
   e2e_wait_exit 30
   e2e_expect_equal "config.ini Language" "$(e2e_ini "$(default_dir_unix)/config.ini" Install Language)" zh-CN
 
