@@ -164,8 +164,8 @@ scenario_custom_install() {
   local line
   line=$(head -n 1 "$E2E_WORK/package-log.txt" 2>/dev/null) || e2e_fail "the package never ran"
   # The package runs from the installer's own folder under ProgramData, not from where
-  # it was downloaded.
-  local expected="^\"C:\\\\ProgramData\\\\~KorvelPackage\\.92482B06FB471E17(\\.[0-9]+)?\\\\__Package_VARAruzaz\\.exe\" /S -console=show -version=1\\.0\\.0 -adminact=(true|false) -authorizationact=(true|false) -dsc=false -ssc=false -instdir=\"${folder//\\/\\\\}\" /D=${folder//\\/\\\\}\$"
+  # it was downloaded; the language selector's English (the default) goes with it.
+  local expected="^\"C:\\\\ProgramData\\\\~KorvelPackage\\.92482B06FB471E17(\\.[0-9]+)?\\\\__Package_VARAruzaz\\.exe\" /S -console=show -version=1\\.0\\.0 -adminact=(true|false) -authorizationact=(true|false) -dsc=false -ssc=false -inslang=\"en-US\" -instdir=\"${folder//\\/\\\\}\" /D=${folder//\\/\\\\}\$"
   [[ $line =~ $expected ]] || e2e_fail "the package's command line was: $line"
   expect_installed "$folder" "$unix"
   e2e_expect_records "KvEventClick 自定义安装" "KvEventClick 自定义安装_立即安装" "${success_records[@]}"
