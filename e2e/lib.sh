@@ -303,7 +303,13 @@ e2e_find_windows() {
   done
   return 0
 }
-e2e_find_window() { e2e_find_windows "$@" | head -n 1; }
+# The first of them. No pipe into head: with two such windows the loop's second echo
+# would end with SIGPIPE, which pipefail turns into a failed step.
+e2e_find_window() {
+  local all
+  all=$(e2e_find_windows "$@")
+  [ -z "$all" ] || printf '%s\n' "${all%%$'\n'*}"
+}
 
 # e2e_wait_window <class> <title regex> <timeout s>: E2E_WID, E2E_X, E2E_Y, E2E_W, E2E_H.
 e2e_wait_window() {

@@ -164,8 +164,8 @@ scenario_custom_install() {
   local line
   line=$(head -n 1 "$E2E_WORK/package-log.txt" 2>/dev/null) || e2e_fail "the package never ran"
   # The package runs from the installer's own folder under ProgramData, not from where
-  # it was downloaded.
-  local expected="^\"C:\\\\ProgramData\\\\~KorvelPackage\\.92482B06FB471E17(\\.[0-9]+)?\\\\__Package_VARAruzaz\\.exe\" /S -console=show -version=1\\.0\\.0 -adminact=(true|false) -authorizationact=(true|false) -dsc=false -ssc=false -instdir=\"${folder//\\/\\\\}\" /D=${folder//\\/\\\\}\$"
+  # it was downloaded; the language selector's English (the default) goes with it.
+  local expected="^\"C:\\\\ProgramData\\\\~KorvelPackage\\.92482B06FB471E17(\\.[0-9]+)?\\\\__Package_VARAruzaz\\.exe\" /S -console=show -version=1\\.0\\.0 -adminact=(true|false) -authorizationact=(true|false) -dsc=false -ssc=false -inslang=\"en-US\" -instdir=\"${folder//\\/\\\\}\" /D=${folder//\\/\\\\}\$"
   [[ $line =~ $expected ]] || e2e_fail "the package's command line was: $line"
   expect_installed "$folder" "$unix"
   e2e_expect_records "KvEventClick 自定义安装" "KvEventClick 自定义安装_立即安装" "${success_records[@]}"
@@ -468,9 +468,9 @@ scenario_resume_download() {
   e2e_log "request log: $log"
 }
 
-# The keyboard alone: a quick install, a custom install into a typed folder, the exit
-# question answered and a failure dialog closed, each by keys (xdotool key and the
-# typing helper). One click on the window's background first makes it the active window,
+# The keyboard alone: a quick install, the language chosen in the selector, a custom
+# install into a typed folder, the exit question answered and a failure dialog closed,
+# each by keys (xdotool key and the typing helper). One click on the window's background first makes it the active window,
 # as a user's start of the program would. The pages are told apart by regions that no
 # focus mark touches; the focus mark itself is checked on "自定义安装".
 kb_wait_page() {  # page, label, timeout, region
@@ -518,7 +518,7 @@ scenario_keyboard_only() {
 
   e2e_step "a quick install by keys, the focus mark on the way"
   kb_start
-  e2e_key Tab Tab Tab Tab
+  e2e_key Tab Tab Tab Tab Tab
   sleep 1
   e2e_next_shot focus-on-custom
   "$e2e_python" "$e2e_screen_py" grab "$E2E_SHOT_FILE" "$E2E_X,$E2E_Y,$E2E_W,$E2E_H"
@@ -527,7 +527,7 @@ scenario_keyboard_only() {
   rest=$(kb_score "$E2E_SHOT_FILE" "$E2E_REFS/page0.png" 0,40,600,160)
   awk -v m="$mark" 'BEGIN { exit !(m < 0.9) }' || e2e_fail "no focus mark on 自定义安装 (the button matches its picture $mark)"
   awk -v r="$rest" 'BEGIN { exit !(r >= 0.999) }' || e2e_fail "the page changed around the focus mark ($rest)"
-  e2e_key shift+Tab shift+Tab shift+Tab Return
+  e2e_key shift+Tab shift+Tab shift+Tab shift+Tab Return
   kb_wait_page 3 finished 90 "$kb_finished"
   e2e_key Return  # "立即体验" has the focus
   expect_product_started
@@ -535,13 +535,35 @@ scenario_keyboard_only() {
   e2e_expect_equal "the installer's exit code" "$E2E_EXIT" 0
   expect_installed "$default_dir" "$(default_dir_unix)"
 
+  e2e_step "the language chosen by keys reaches the package"
+  e2e_reset_state
+  kb_start
+  e2e_key Tab Tab Tab Tab  # the language selector, after the terms' link
+  e2e_key alt+Down
+  sleep 1
+  e2e_next_shot language-list-open
+  "$e2e_python" "$e2e_screen_py" grab "$E2E_SHOT_FILE" "$E2E_X,$E2E_Y,$E2E_W,$E2E_H"
+  local list
+  list=$(kb_score "$E2E_SHOT_FILE" "$E2E_REFS/page0.png" 403,288,84,74)
+  awk -v l="$list" 'BEGIN { exit !(l < 0.9) }' || e2e_fail "Alt+Down showed no list above the selector ($list)"
+  # Down and Enter in the list take "简体中文"; closed, Down and Up step to "繁體中文"
+  # and back. Escape on the window does nothing.
+  e2e_key Down Return Down Up Escape
+  sleep 1
+  kill -0 "$E2E_INSTALLER_PID" 2>/dev/null || e2e_fail "the installer ended after Escape"
+  e2e_key shift+Tab shift+Tab shift+Tab Return
+  kb_wait_page 3 finished 90 "$kb_finished"
+  e2e_key shift+Tab Return  # the title bar's close button: no product this time
+  e2e_wait_exit 30
+  e2e_expect_equal "config.ini Language" "$(e2e_ini "$(default_dir_unix)/config.ini" Install Language)" zh-CN
+
   e2e_step "a custom install into a typed folder"
   e2e_reset_state
   local typed='C:\KeyTyped' unix="$WINEPREFIX/drive_c/KeyTyped/DIDUDOvevav"
   rm -rf "$WINEPREFIX/drive_c/KeyTyped"
   E2E_EXTRA_FOLDERS=("$WINEPREFIX/drive_c/KeyTyped")
   kb_start
-  e2e_key Tab Tab Tab Tab space
+  e2e_key Tab Tab Tab Tab Tab space
   kb_wait_page 1 custom-install 30 "$kb_top"
   # "立即安装" has the focus; back to the folder field, then a whole new text over all.
   e2e_key shift+Tab shift+Tab shift+Tab shift+Tab

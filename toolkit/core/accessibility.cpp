@@ -44,9 +44,11 @@ bool DescribeForAccessibility(Control* control, AccItem* item) {
     else if (!control->GetBkImage().empty()) out.role = AccRole::Graphic;
     else return false;  // an empty label lays out, it shows nothing
   }
+  auto* combo = static_cast<ComboControl*>(control->GetInterface(L"Combo"));
   out.name = control->GetAccName();
-  if (out.name.empty() && !edit && !progress) out.name = control->GetText();
-  if (edit) {
+  // A combo box's text is its value; its name is what the layout calls it.
+  if (out.name.empty() && !edit && !progress && !combo) out.name = control->GetText();
+  if (edit || combo) {
     out.value = control->GetText();
   } else if (progress) {
     const int range = progress->GetMaxValue() - progress->GetMinValue();
@@ -59,6 +61,7 @@ bool DescribeForAccessibility(Control* control, AccItem* item) {
   if (check && check->IsSelected() && out.role == AccRole::CheckButton) out.state |= kAccChecked;
   if (!control->IsEnabled()) out.state |= kAccUnavailable;
   if (!control->IsVisibleInTree()) out.state |= kAccInvisible;
+  if (combo && out.role == AccRole::ComboBox) out.state |= combo->IsDropped() ? kAccExpanded : kAccCollapsed;
   switch (out.role) {
     case AccRole::PushButton:
       out.action = UiText(kAccTextPress, L"按下");
@@ -72,10 +75,13 @@ bool DescribeForAccessibility(Control* control, AccItem* item) {
     case AccRole::EditableText:
       out.action = UiText(kAccTextEdit, L"编辑");
       break;
+    case AccRole::ComboBox:
+      out.action = combo && combo->IsDropped() ? L"关闭" : L"打开";
+      break;
     default:
       break;
   }
-  if (!control->GetInterface(L"Button") && !edit) out.action.clear();
+  if (!control->GetInterface(L"Button") && !edit && !combo) out.action.clear();
   out.rect = control->GetPos();
   *item = std::move(out);
   return true;
@@ -88,16 +94,44 @@ std::vector<AccItem> AccessibleItems(const ControlManager& manager) {
     AccItem item;
     if (c->IsVisibleInTree() && DescribeForAccessibility(c, &item)) items.push_back(std::move(item));
   });
+  Control* popup = manager.GetPopup();
+  auto* combo = popup ? static_cast<ComboControl*>(popup->GetInterface(L"Combo")) : nullptr;
+  if (!combo || !combo->IsDropped() || !combo->IsVisibleInTree()) return items;
+  for (int i = 0; i < combo->GetCount(); ++i) {
+    AccItem entry;
+    entry.control = combo;
+    entry.listItem = i;
+    entry.role = AccRole::ListItem;
+    entry.name = combo->GetItemText(i);
+    entry.action = L"选择";
+    entry.rect = combo->ItemRect(i);
+    entry.state = kAccSelectable | kAccFocusable;
+    if (entry.rect.IsEmpty()) entry.state |= kAccInvisible;  // scrolled out of the list
+    if (i == combo->GetHotItem()) {
+      entry.state |= kAccSelected;
+      if (combo->IsFocused()) entry.state |= kAccFocused;
+    }
+    items.push_back(std::move(entry));
+  }
   return items;
 }
 
-int AccessibleChildId(const ControlManager& manager, const Control* control) {
+int AccessibleChildId(const ControlManager& manager, const Control* control, int listItem) {
   if (!control) return 0;
   const std::vector<AccItem> items = AccessibleItems(manager);
   for (size_t i = 0; i < items.size(); ++i) {
-    if (items[i].control == control) return static_cast<int>(i) + 1;
+    if (items[i].control == control && items[i].listItem == listItem) return static_cast<int>(i) + 1;
   }
   return 0;
+}
+
+int AccessibleFocusId(const ControlManager& manager) {
+  Control* focus = manager.GetFocus();
+  auto* combo = focus ? static_cast<ComboControl*>(focus->GetInterface(L"Combo")) : nullptr;
+  if (combo && combo->IsDropped() && combo->GetHotItem() >= 0) {
+    if (const int id = AccessibleChildId(manager, combo, combo->GetHotItem())) return id;
+  }
+  return AccessibleChildId(manager, focus);
 }
 
 bool DoDefaultAccessibleAction(Control* control) {
@@ -107,7 +141,20 @@ bool DoDefaultAccessibleAction(Control* control) {
     control->SetFocus();
     return true;
   }
+  if (auto* combo = static_cast<ComboControl*>(control->GetInterface(L"Combo"))) {
+    if (combo->GetCount() == 0) return false;
+    combo->ShowDropDown(!combo->IsDropped());
+    return true;
+  }
   return false;
+}
+
+bool DoDefaultAccessibleAction(const AccItem& item) {
+  if (item.listItem < 0) return DoDefaultAccessibleAction(item.control);
+  auto* combo = item.control ? static_cast<ComboControl*>(item.control->GetInterface(L"Combo")) : nullptr;
+  if (!combo || !combo->IsDropped() || !combo->IsEnabled()) return false;
+  combo->ShowDropDown(false);
+  return combo->SelectItem(item.listItem, true);
 }
 
 }  // namespace zvui

@@ -181,6 +181,13 @@ void Control::SetVisible(bool visible) {
           break;
         }
       }
+      // And a list open over the window from inside it.
+      for (Control* p = m_Manager->GetPopup(); p; p = p->GetParent()) {
+        if (p == this) {
+          m_Manager->ClosePopup();
+          break;
+        }
+      }
     }
     // Native child windows cannot wait for the next paint to disappear.
     m_Manager->SyncNativeFields();

@@ -31,12 +31,20 @@ enum class EventType {
   Timer,  // wParam = timer id
 };
 
+// Keys held with a key press (Event::modifiers).
+enum KeyModifier : unsigned {
+  kModShift = 0x1,
+  kModCtrl = 0x2,
+  kModAlt = 0x4,
+};
+
 struct Event {
   EventType type = EventType::MouseMove;
   Control* sender = nullptr;
   uint32_t timestamp = 0;
   Point pt;
   wchar_t key = 0;
+  unsigned modifiers = 0;  // KeyModifier bits of a key press
   uintptr_t wParam = 0;
   intptr_t lParam = 0;
 };
@@ -201,6 +209,18 @@ class Control {
   bool DrawImage(Canvas& canvas, const std::wstring& imageAttr);
   // Same for an attribute already parsed (dest relative to the control).
   bool DrawImage(Canvas& canvas, const ImageAttr& attr);
+
+  // Keys this control takes while it has the focus before the window's own key handling
+  // (Tab, Escape, Enter), as a system control asks for them; they reach DoEvent as
+  // KeyDown with their modifiers. Default: none.
+  virtual bool WantsKey(wchar_t key, unsigned modifiers) const { return false; }
+
+  // A part of the control drawn over the rest of the window while it is open (a
+  // drop-down list), registered with ControlManager::SetPopup. Its rectangle in client
+  // coordinates, its painting (after the whole tree), and closing it without a choice.
+  virtual Rect PopupRect() const { return Rect(); }
+  virtual void PaintPopup(Canvas& canvas) {}
+  virtual void ClosePopup() {}
 
   // Timers of this control (toolkit timers; see ControlManager).
   bool SetTimer(unsigned id, unsigned periodMs);

@@ -1,5 +1,7 @@
 #include "toolkit/core/controls.h"
 
+#include <algorithm>
+
 #include "toolkit/core/attributes.h"
 #include "toolkit/core/manager.h"
 
@@ -469,21 +471,88 @@ void ProgressControl::PaintStatusImage(Canvas& canvas) {
 
 // ---------------------------------------------------------------- Combo
 
+Rect DropDownRect(const Rect& face, int rowHeight, int count, int border, Size client) {
+  if (count <= 0 || rowHeight <= 0) return Rect();
+  const int whole = count * rowHeight + 2 * border;
+  const int below = client.cy - face.bottom, above = face.top;
+  int top = face.bottom, height = whole;
+  if (whole > below) {
+    if (whole <= above || above > below) {
+      height = whole <= above ? whole : (above - 2 * border) / rowHeight * rowHeight + 2 * border;
+      top = face.top - height;
+    } else {
+      height = (below - 2 * border) / rowHeight * rowHeight + 2 * border;
+    }
+  }
+  if (height <= 2 * border) return Rect();
+  int left = face.left;
+  if (left + face.Width() > client.cx) left = client.cx - face.Width();
+  if (left < 0) left = 0;
+  return Rect(left, top, left + face.Width(), top + height);
+}
+
+ComboKey ComboKeyFor(wchar_t key, unsigned modifiers, bool dropped) {
+  if (modifiers & kModCtrl) return ComboKey::None;
+  const bool alt = (modifiers & kModAlt) != 0;
+  if ((alt && (key == kKeyUp || key == kKeyDown)) || (!alt && key == kKeyF4)) return ComboKey::Toggle;
+  if (alt) return ComboKey::None;
+  switch (key) {
+    case kKeyUp: return ComboKey::Previous;
+    case kKeyDown: return ComboKey::Next;
+    case kKeyHome: return ComboKey::First;
+    case kKeyEnd: return ComboKey::Last;
+    case kKeyReturn: return dropped ? ComboKey::Accept : ComboKey::None;
+    case kKeyEscape: return dropped ? ComboKey::Cancel : ComboKey::None;
+    default: return ComboKey::None;
+  }
+}
+
+ComboControl::ComboControl() {
+  m_TextStyle = kTextSingleLine | kTextVCenter | kTextLeft | kTextNoPrefix | kTextEndEllipsis;
+}
+
 void* ComboControl::GetInterface(const std::wstring& name) {
   if (name == L"Combo") return this;
   return LabelControl::GetInterface(name);
 }
 
 void ComboControl::SetAttribute(const std::wstring& rawName, const std::wstring& value) {
+  const std::wstring name = ToLowerAscii(rawName);
   int v = 0;
-  if (ToLowerAscii(rawName) == L"cursel") {
-    if (ParseInt(value, &v)) SelectItem(v, false);
+  Color c = 0;
+  Color* colour = nullptr;
+  if (name == L"hotbkcolor") colour = &m_HotBkColor;
+  else if (name == L"hotbordercolor") colour = &m_HotBorderColor;
+  else if (name == L"disabledbkcolor") colour = &m_DisabledBkColor;
+  else if (name == L"arrowcolor") colour = &m_ArrowColor;
+  else if (name == L"listbkcolor") colour = &m_ListBkColor;
+  else if (name == L"listbordercolor") colour = &m_ListBorderColor;
+  else if (name == L"itemtextcolor") colour = &m_ItemTextColor;
+  else if (name == L"itemhotbkcolor") colour = &m_ItemHotBkColor;
+  else if (name == L"itemhottextcolor") colour = &m_ItemHotTextColor;
+  else if (name == L"itemselectedtextcolor") colour = &m_ItemSelectedTextColor;
+  if (colour) {
+    if (ParseColor(value, &c)) *colour = c;
+    Invalidate();
+  } else if (name == L"cursel") {
+    if (ParseInt(value, &v) && !SelectItem(v, false)) m_PendingSel = v;
+  } else if (name == L"itemheight") {
+    if (ParseInt(value, &v) && v >= 0) m_ItemHeight = ClampCoordinate(v);
+  } else if (name == L"itemfont") {
+    if (ParseInt(value, &v)) m_ItemFont = v;
+  } else if (name == L"itemtextpadding") {
+    m_ItemTextPadding = ParseRect(value);
+    m_HasItemTextPadding = true;
   } else {
     LabelControl::SetAttribute(rawName, value);
   }
 }
 
-void ComboControl::AddItem(const std::wstring& text) { m_Items.push_back(text); }
+void ComboControl::AddItem(const std::wstring& text) {
+  m_Items.push_back(text);
+  // The layout gives "cursel" before its items.
+  if (m_CurSel < 0 && m_PendingSel == GetCount() - 1) SelectItem(m_PendingSel, false);
+}
 
 std::wstring ComboControl::GetItemText(int index) const {
   return index >= 0 && index < GetCount() ? m_Items[index] : std::wstring();
@@ -494,9 +563,223 @@ bool ComboControl::SelectItem(int index, bool notify) {
   if (index == m_CurSel) return true;
   const int old = m_CurSel;
   m_CurSel = index;
-  SetText(m_Items[index]);
+  // The face shows the item; a screen reader hears it as the value, not as a new name.
+  m_Text = m_Items[index];
+  Invalidate();
+  if (m_Manager) m_Manager->NotifyAccessibility(AccEvent::ValueChange, this);
   if (notify && m_Manager) m_Manager->SendNotify(this, L"itemselect", static_cast<uintptr_t>(index), old);
   return true;
+}
+
+void ComboControl::ShowDropDown(bool show) {
+  if (show && (!m_Enabled || !IsVisibleInTree() || GetCount() == 0 || !m_Manager)) return;
+  if (show == m_Dropped) return;
+  if (show) {
+    m_TopItem = 0;
+    m_HotItem = -1;
+    SetHotItem(m_CurSel >= 0 ? m_CurSel : 0);  // still closed: no repaint, no event
+  }
+  m_Dropped = show;
+  Invalidate();
+  if (show) {
+    m_Manager->SetPopup(this);
+  } else {
+    m_HotItem = -1;
+    if (m_Manager && m_Manager->GetPopup() == this) m_Manager->SetPopup(nullptr);
+  }
+  if (!m_Manager) return;
+  m_Manager->NotifyAccessibility(AccEvent::StateChange, this);
+  m_Manager->NotifyAccessibility(AccEvent::Reorder, this);
+  // The reader follows the hot item while the list is open and the face after it.
+  if (IsFocused()) m_Manager->NotifyAccessibility(AccEvent::Focus, this);
+}
+
+int ComboControl::ItemHeight() const { return m_ItemHeight > 0 ? m_ItemHeight : m_Pos.Height(); }
+
+Rect ComboControl::DropRect() const {
+  const Size client = m_Manager ? m_Manager->GetClientSize() : Size{m_Pos.right, m_Pos.bottom + 10000};
+  return DropDownRect(m_Pos, ItemHeight(), GetCount(), kListBorder, client);
+}
+
+Rect ComboControl::PopupRect() const { return m_Dropped ? DropRect() : Rect(); }
+
+int ComboControl::VisibleRows() const {
+  const int h = ItemHeight();
+  return h > 0 ? (DropRect().Height() - 2 * kListBorder) / h : 0;
+}
+
+Rect ComboControl::ItemRect(int index) const {
+  if (!m_Dropped || index < m_TopItem || index >= GetCount() || index >= m_TopItem + VisibleRows()) return Rect();
+  const Rect list = DropRect();
+  const int top = list.top + kListBorder + (index - m_TopItem) * ItemHeight();
+  return Rect(list.left + kListBorder, top, list.right - kListBorder, top + ItemHeight());
+}
+
+int ComboControl::ItemAt(Point pt) const {
+  const int last = std::min(GetCount(), m_TopItem + VisibleRows());
+  for (int i = m_TopItem; i < last; ++i) {
+    if (ItemRect(i).Contains(pt)) return i;
+  }
+  return -1;
+}
+
+void ComboControl::SetHotItem(int index) {
+  if (index < 0 || index >= GetCount() || index == m_HotItem) return;
+  m_HotItem = index;
+  const int rows = VisibleRows();
+  if (rows > 0 && index < m_TopItem) m_TopItem = index;
+  if (rows > 0 && index >= m_TopItem + rows) m_TopItem = index - rows + 1;
+  if (m_Manager && m_Dropped) {
+    m_Manager->Invalidate(DropRect());
+    if (IsFocused()) m_Manager->NotifyAccessibility(AccEvent::Focus, this);
+  }
+}
+
+bool ComboControl::WantsKey(wchar_t key, unsigned modifiers) const {
+  return m_Enabled && GetCount() > 0 && ComboKeyFor(key, modifiers, m_Dropped) != ComboKey::None;
+}
+
+void ComboControl::SetVisible(bool visible) {
+  if (!visible) ShowDropDown(false);
+  LabelControl::SetVisible(visible);
+}
+
+void ComboControl::SetEnabled(bool enabled) {
+  if (!enabled) ShowDropDown(false);
+  LabelControl::SetEnabled(enabled);
+}
+
+void ComboControl::DoEvent(Event& event) {
+  switch (event.type) {
+    case EventType::KeyDown: {
+      const ComboKey action = m_Enabled && GetCount() > 0 ? ComboKeyFor(event.key, event.modifiers, m_Dropped)
+                                                          : ComboKey::None;
+      const int last = GetCount() - 1;
+      const int at = m_Dropped ? m_HotItem : m_CurSel;
+      int to = -1;
+      switch (action) {
+        case ComboKey::None: return;
+        case ComboKey::Toggle:
+        case ComboKey::Accept:
+          if (!m_Dropped) {
+            ShowDropDown(true);
+          } else {
+            const int chosen = m_HotItem;
+            ShowDropDown(false);
+            SelectItem(chosen, true);
+          }
+          return;
+        case ComboKey::Cancel: ShowDropDown(false); return;
+        case ComboKey::Previous: to = at < 0 ? 0 : std::max(at - 1, 0); break;
+        case ComboKey::Next: to = at < 0 ? 0 : std::min(at + 1, last); break;
+        case ComboKey::First: to = 0; break;
+        case ComboKey::Last: to = last; break;
+      }
+      if (m_Dropped) SetHotItem(to);
+      else SelectItem(to, true);
+      return;
+    }
+    case EventType::MouseEnter:
+    case EventType::MouseLeave:
+    case EventType::MouseMove: {
+      const unsigned before = m_State;
+      if (m_Enabled && event.type != EventType::MouseLeave && m_Pos.Contains(event.pt)) m_State |= kStateHot;
+      else m_State &= ~kStateHot;
+      if (before != m_State) Invalidate();
+      if (m_Dropped && event.type == EventType::MouseMove) {
+        const int item = ItemAt(event.pt);
+        if (item >= 0) SetHotItem(item);
+      }
+      return;
+    }
+    case EventType::ButtonDown:
+    case EventType::DoubleClick:
+      if (!m_Enabled) return;
+      if (m_Dropped) {
+        // In the list the release chooses; anywhere else the press closes the list.
+        if (ItemAt(event.pt) < 0) ShowDropDown(false);
+      } else if (m_Pos.Contains(event.pt)) {
+        if (ControlManager::IsFocusable(this)) SetFocus();
+        ShowDropDown(true);
+      }
+      return;
+    case EventType::ButtonUp:
+      if (m_Dropped) {
+        const int item = ItemAt(event.pt);
+        if (item >= 0) {
+          ShowDropDown(false);
+          SelectItem(item, true);
+        }
+      }
+      return;
+    case EventType::KillFocus:
+      ShowDropDown(false);
+      LabelControl::DoEvent(event);
+      return;
+    default:
+      LabelControl::DoEvent(event);
+  }
+}
+
+void ComboControl::PaintBkColor(Canvas& canvas) {
+  Color c = m_BkColor;
+  if (!m_Enabled && m_DisabledBkColor) c = m_DisabledBkColor;
+  else if (IsFaceHot() && m_HotBkColor) c = m_HotBkColor;
+  if ((c >> 24) != 0) canvas.FillRect(m_Pos, c, m_BorderRound.cx, m_BorderRound.cy);
+}
+
+void ComboControl::PaintBorder(Canvas& canvas) {
+  const Color c = m_Enabled && IsFaceHot() && m_HotBorderColor ? m_HotBorderColor : m_BorderColor;
+  const int size = m_BorderSize > 0 ? m_BorderSize : 1;
+  if ((c >> 24) != 0) canvas.DrawBorder(m_Pos, size, c, m_BorderRound.cx, m_BorderRound.cy);
+}
+
+Rect ComboControl::ArrowRect() const {
+  const int side = std::min(m_Pos.Height(), m_Pos.Width());
+  return Rect(m_Pos.right - side, m_Pos.top, m_Pos.right, m_Pos.bottom);
+}
+
+void ComboControl::PaintStatusImage(Canvas& canvas) {
+  // The drop arrow: a triangle of one-pixel rows, pointing down, or up while open.
+  const Rect box = ArrowRect();
+  const int rows = std::max(3, box.Height() / 4);
+  const int top = box.top + (box.Height() - rows) / 2;
+  const int middle = box.left + box.Width() / 2;
+  const Color c = m_Enabled ? m_ArrowColor : (m_DisabledTextColor ? m_DisabledTextColor : 0xFFB0B0B0u);
+  for (int r = 0; r < rows; ++r) {
+    const int half = m_Dropped ? r : rows - 1 - r;
+    canvas.FillRect(Rect(middle - half - 1, top + r, middle + half, top + r + 1), c);
+  }
+}
+
+void ComboControl::PaintText(Canvas& canvas) {
+  if (m_Text.empty() || !m_Manager) return;
+  Rect area = m_Pos.Deflate(m_TextPadding);
+  area.right = std::min(area.right, ArrowRect().left);
+  canvas.DrawText(m_Text, area, CurrentTextColor(), m_Manager->GetFont(m_Font), m_TextStyle);
+}
+
+void ComboControl::PaintPopup(Canvas& canvas) {
+  if (!m_Dropped || !m_Manager) return;
+  const Rect list = DropRect();
+  canvas.FillRect(list, m_ListBkColor);
+  const Color border = m_ListBorderColor ? m_ListBorderColor : (m_BorderColor ? m_BorderColor : 0xFF999999u);
+  canvas.DrawBorder(list, kListBorder, border);
+  const FontInfo& font = m_Manager->GetFont(m_ItemFont == -2 ? m_Font : m_ItemFont);
+  const Rect padding = m_HasItemTextPadding ? m_ItemTextPadding : m_TextPadding;
+  const Color text = m_ItemTextColor ? m_ItemTextColor : CurrentTextColor();
+  const unsigned style = (m_TextStyle & ~(kTextWordBreak | kTextBottom)) | kTextSingleLine | kTextVCenter;
+  const int last = std::min(GetCount(), m_TopItem + VisibleRows());
+  for (int i = m_TopItem; i < last; ++i) {
+    const Rect row = ItemRect(i);
+    Color colour = text;
+    if (i == m_CurSel && m_ItemSelectedTextColor) colour = m_ItemSelectedTextColor;
+    if (i == m_HotItem) {
+      if ((m_ItemHotBkColor >> 24) != 0) canvas.FillRect(row, m_ItemHotBkColor);
+      if (m_ItemHotTextColor) colour = m_ItemHotTextColor;
+    }
+    canvas.DrawText(m_Items[i], row.Deflate(padding), colour, font, style);
+  }
 }
 
 }  // namespace zvui

@@ -1,5 +1,5 @@
-// The leaf controls of the layout dialect: Label, Button, CheckBox, Edit, Progress and a
-// minimal Combo (a selectable list of texts).
+// The leaf controls of the layout dialect: Label, Button, CheckBox, Edit, Progress and
+// Combo (a drop-down list of texts).
 #pragma once
 
 #include <memory>
@@ -193,12 +193,39 @@ class ProgressControl : public LabelControl {
   std::wstring m_ForeImage;
 };
 
-// A selection among texts, shown as the selected text. Items come from child elements
-// (<ListLabelElement text="..."/>) or AddItem. No drop-down list is drawn.
+// Where a drop-down list of `count` rows of `rowHeight` pixels (and a border of
+// `border` on each side) opens for a face at `face` in a client area of `client`: below
+// the face when the whole list fits there, else above it when it fits there, else on
+// the side with more room with as many whole rows as that side holds. As wide as the
+// face, moved left or right to stay inside the client area. Empty for no rows.
+Rect DropDownRect(const Rect& face, int rowHeight, int count, int border, Size client);
+
+// What a key does to a combo box, as a system combo box reads it: Alt+Down, Alt+Up and
+// F4 open and close the list; Up, Down, Home and End move the selection while it is
+// closed and the hot item while it is open; Enter takes the hot item and Escape closes
+// without a change (both only while open). Anything else, and any key with Ctrl, is not
+// the combo box's.
+enum class ComboKey { None, Toggle, Previous, Next, First, Last, Accept, Cancel };
+ComboKey ComboKeyFor(wchar_t key, unsigned modifiers, bool dropped);
+
+// A drop-down list of texts: a face that shows the selected item with a drop arrow, and a
+// list drawn over the window's content while open (a popup of the manager), below the
+// face or above it where the window has no room below.
+//
+// Items come from child elements (<ListLabelElement text="..."/>) or AddItem.
+// Mouse: a press on the face opens and closes the list and takes the focus; a release
+// on an item selects it and closes the list; a press anywhere else closes it without a
+// change. Keys: see ComboKeyFor; closing with Alt+Up, Alt+Down or F4 takes the hot item,
+// as Enter does; Tab moves on and the lost focus closes the list without a change.
+// Each change of the selection sends "itemselect" (wParam = new, lParam = old index).
 class ComboControl : public LabelControl {
  public:
+  ComboControl();
   std::wstring GetClass() const override { return L"Combo"; }
   void* GetInterface(const std::wstring& name) override;
+  // cursel, itemheight, itemfont, itemtextpadding, hotbkcolor, hotbordercolor,
+  // disabledbkcolor, arrowcolor, listbkcolor, listbordercolor, itemtextcolor,
+  // itemhotbkcolor, itemhottextcolor, itemselectedtextcolor.
   void SetAttribute(const std::wstring& name, const std::wstring& value) override;
 
   void AddItem(const std::wstring& text);
@@ -209,9 +236,57 @@ class ComboControl : public LabelControl {
   // False for an index out of range.
   bool SelectItem(int index, bool notify = true);
 
+  bool IsDropped() const { return m_Dropped; }
+  // Opens the list (the selected item hot) or closes it without a change.
+  void ShowDropDown(bool show);
+  // The item under the mouse or the keys while the list is open; -1 when none.
+  int GetHotItem() const { return m_HotItem; }
+  // The height of one row of the list: "itemheight", or the face's height.
+  int ItemHeight() const;
+  // Where the list lies (also while closed: where it would open), client coordinates.
+  Rect DropRect() const;
+  // An item's row in the open list; empty while closed or when it is scrolled out.
+  Rect ItemRect(int index) const;
+  // The item whose row holds the point; -1 when none.
+  int ItemAt(Point pt) const;
+
+  bool WantsKey(wchar_t key, unsigned modifiers) const override;
+  Rect PopupRect() const override;
+  void PaintPopup(Canvas& canvas) override;
+  void ClosePopup() override { ShowDropDown(false); }
+
+  void SetVisible(bool visible) override;
+  void SetEnabled(bool enabled) override;
+  void DoEvent(Event& event) override;
+  void PaintBkColor(Canvas& canvas) override;
+  void PaintBorder(Canvas& canvas) override;
+  void PaintStatusImage(Canvas& canvas) override;
+  void PaintText(Canvas& canvas) override;
+
  private:
+  static constexpr int kListBorder = 1;
+  // Makes an item hot and scrolls it into the list's rows.
+  void SetHotItem(int index);
+  // Rows the open list shows at once.
+  int VisibleRows() const;
+  // Right part of the face that holds the arrow.
+  Rect ArrowRect() const;
+  bool IsFaceHot() const { return m_Dropped || (m_State & kStateHot) != 0; }
+
   std::vector<std::wstring> m_Items;
   int m_CurSel = -1;
+  int m_PendingSel = -1;  // "cursel" of an item not added yet
+  bool m_Dropped = false;
+  int m_HotItem = -1;
+  int m_TopItem = 0;  // first row shown when the list has more items than room
+  int m_ItemHeight = 0;
+  int m_ItemFont = -2;  // -2: the face's font
+  Rect m_ItemTextPadding;
+  bool m_HasItemTextPadding = false;
+  Color m_HotBkColor = 0, m_HotBorderColor = 0, m_DisabledBkColor = 0;
+  Color m_ArrowColor = 0xFF666666u;
+  Color m_ListBkColor = 0xFFFFFFFFu, m_ListBorderColor = 0;
+  Color m_ItemTextColor = 0, m_ItemHotBkColor = 0xFFE5F1FBu, m_ItemHotTextColor = 0, m_ItemSelectedTextColor = 0;
 };
 
 }  // namespace zvui

@@ -47,7 +47,7 @@ bool ControlManager::LoadResource(const std::wstring& name, std::string* bytes) 
 
 void ControlManager::AttachRoot(std::unique_ptr<Control> root) {
   m_Root = std::move(root);
-  m_Hot = m_Pushed = m_Focus = nullptr;
+  m_Hot = m_Pushed = m_Focus = m_Popup = nullptr;
   if (!m_Root) return;
   m_Root->SetManager(this, nullptr);
   m_Root->ForEach([](Control* c) { c->DoInit(); });
@@ -61,7 +61,10 @@ Control* ControlManager::FindControl(const std::wstring& name) const {
   return m_Root && !name.empty() ? m_Root->FindControlByName(name) : nullptr;
 }
 
-Control* ControlManager::FindControlAt(Point pt) const { return m_Root ? m_Root->FindControlAt(pt) : nullptr; }
+Control* ControlManager::FindControlAt(Point pt) const {
+  if (m_Popup && m_Popup->PopupRect().Contains(pt)) return m_Popup;
+  return m_Root ? m_Root->FindControlAt(pt) : nullptr;
+}
 
 void ControlManager::SetCustomAttribute(const std::wstring& name, const std::wstring& value) {
   m_Custom[ToLowerAscii(name)] = value;
@@ -125,6 +128,15 @@ void ControlManager::Invalidate(const Rect& rect) {
 void ControlManager::Paint(Canvas& canvas, const Rect& paintRect) {
   Layout();
   if (m_Root && m_Root->IsVisible()) m_Root->DoPaint(canvas, paintRect);
+  // The open popup lies over every control.
+  if (m_Popup) {
+    const Rect popup = m_Popup->PopupRect();
+    if (!popup.Intersect(paintRect).IsEmpty()) {
+      canvas.PushClip(popup);
+      m_Popup->PaintPopup(canvas);
+      canvas.PopClip();
+    }
+  }
 }
 
 namespace {
@@ -146,7 +158,8 @@ void ControlManager::OnMouseMove(Point pt, uint32_t time) {
     m_Pushed->DoEvent(e);
     return;
   }
-  Control* hit = FindControlAt(pt);
+  // An open popup follows the mouse over the whole window; nothing under it turns hot.
+  Control* hit = m_Popup ? m_Popup : FindControlAt(pt);
   if (hit && !hit->IsMouseEnabled()) hit = nullptr;
   if (hit != m_Hot) {
     if (Control* old = m_Hot) {
@@ -178,7 +191,9 @@ void ControlManager::OnMouseLeave() {
 void ControlManager::OnButtonDown(Point pt, uint32_t time) {
   Layout();
   m_LastMouse = pt;
-  Control* hit = FindControlAt(pt);
+  // A press anywhere goes to the open popup's control: inside it chooses, outside it
+  // closes the popup and does nothing else, as a system list does.
+  Control* hit = m_Popup ? m_Popup : FindControlAt(pt);
   if (!hit || !hit->IsMouseEnabled() || !hit->IsEnabled()) return;
   if (hit->IsKeyboardEnabled() && hit->GetInterface(L"Edit")) SetFocus(hit);
   m_Pushed = hit;
@@ -200,7 +215,7 @@ void ControlManager::OnButtonUp(Point pt, uint32_t time) {
 void ControlManager::OnDoubleClick(Point pt, uint32_t time) {
   Layout();
   m_LastMouse = pt;
-  Control* hit = FindControlAt(pt);
+  Control* hit = m_Popup ? m_Popup : FindControlAt(pt);
   if (!hit || !hit->IsMouseEnabled() || !hit->IsEnabled()) return;
   m_Pushed = hit;
   if (m_Host) m_Host->CaptureMouse(true);
@@ -213,6 +228,16 @@ bool ControlManager::OnKeyDown(wchar_t key, uint32_t time) {
   Event e = MakeEvent(EventType::KeyDown, m_Focus, Point{}, time);
   e.key = key;
   m_Focus->DoEvent(e);
+  return true;
+}
+
+bool ControlManager::OnWantedKey(wchar_t key, unsigned modifiers, uint32_t time) {
+  Control* target = m_Popup ? m_Popup : m_Focus;
+  if (!target || !target->WantsKey(key, modifiers)) return false;
+  Event e = MakeEvent(EventType::KeyDown, target, Point{}, time);
+  e.key = key;
+  e.modifiers = modifiers;
+  target->DoEvent(e);
   return true;
 }
 
@@ -293,6 +318,7 @@ bool ControlManager::OnFocusKey(wchar_t key, bool shift, bool repeat) {
 }
 
 void ControlManager::OnPageShown(Control* page, bool hadFocus) {
+  if (m_Popup && !m_Popup->IsVisibleInTree()) ClosePopup();
   NotifyAccessibility(AccEvent::Reorder, m_Root.get());
   if (!hadFocus || (m_Focus && IsFocusable(m_Focus))) return;
   std::vector<Control*> order = FocusOrder(page);
@@ -316,6 +342,29 @@ Color ControlManager::FocusColor() const {
 
 void ControlManager::NotifyAccessibility(AccEvent event, Control* control) {
   if (m_Host) m_Host->OnAccessibilityEvent(event, control);
+}
+
+void ControlManager::SetPopup(Control* control) {
+  if (control == m_Popup) return;
+  if (m_Popup && control) ClosePopup();
+  if (m_Popup) Invalidate(m_Popup->PopupRect());
+  m_Popup = control;
+  if (control) {
+    // Whatever was hot under the mouse is covered now.
+    if (Control* old = m_Hot; old && old != control) {
+      m_Hot = nullptr;
+      Event e = MakeEvent(EventType::MouseLeave, old, m_LastMouse, 0);
+      old->DoEvent(e);
+    }
+    Invalidate(control->PopupRect());
+  }
+}
+
+void ControlManager::ClosePopup() {
+  Control* popup = m_Popup;
+  if (!popup) return;
+  popup->ClosePopup();  // a combo box unregisters itself here
+  if (m_Popup == popup) SetPopup(nullptr);
 }
 
 void ControlManager::AddNotifier(NotifyListener* listener) {
@@ -418,6 +467,7 @@ void ControlManager::ReapControl(Control* control) {
   if (m_Hot == control) m_Hot = nullptr;
   if (m_Pushed == control) m_Pushed = nullptr;
   if (m_Focus == control) m_Focus = nullptr;
+  if (m_Popup == control) m_Popup = nullptr;
   KillTimers(control);
   m_Queue.erase(std::remove_if(m_Queue.begin(), m_Queue.end(),
                                [control](const NotifyMsg& m) { return m.sender == control; }),

@@ -22,14 +22,21 @@ class EditControl;
 // Keys the manager handles itself; the values are the window system's key codes.
 constexpr wchar_t kKeyTab = 0x09;
 constexpr wchar_t kKeyReturn = 0x0D;
+constexpr wchar_t kKeyEscape = 0x1B;
 constexpr wchar_t kKeySpace = 0x20;
+constexpr wchar_t kKeyEnd = 0x23;
+constexpr wchar_t kKeyHome = 0x24;
+constexpr wchar_t kKeyUp = 0x26;
+constexpr wchar_t kKeyDown = 0x28;
+constexpr wchar_t kKeyF4 = 0x73;
 
 // What a screen reader is told about (see ManagerHost::OnAccessibilityEvent).
 enum class AccEvent {
-  Focus,        // the control took the keyboard focus
-  Reorder,      // the visible controls changed (a page switch)
+  Focus,        // the control took the keyboard focus (or, in its open list, another item)
+  Reorder,      // the visible controls changed (a page switch, a list opened or closed)
   NameChange,   // the control's text changed
-  ValueChange,  // a progress bar's value changed
+  ValueChange,  // a progress bar's value or a combo box's selection changed
+  StateChange,  // a combo box's list opened or closed
 };
 
 // The window system's text field that the host puts over an Edit control.
@@ -133,6 +140,9 @@ class ControlManager {
   void OnButtonUp(Point pt, uint32_t time);
   void OnDoubleClick(Point pt, uint32_t time);
   bool OnKeyDown(wchar_t key, uint32_t time);
+  // A key press before the window's own key handling: true when the control with an open
+  // popup, or else the focused control, wants the key (Control::WantsKey) and took it.
+  bool OnWantedKey(wchar_t key, unsigned modifiers, uint32_t time);
   bool OnChar(wchar_t ch, uint32_t time);
   Control* GetHot() const { return m_Hot; }
   Control* GetPushed() const { return m_Pushed; }
@@ -163,6 +173,15 @@ class ControlManager {
   // blue that keeps 6:1 contrast on the skin's white and pale backgrounds.
   Color FocusColor() const;
   void NotifyAccessibility(AccEvent event, Control* control);
+
+  // The one control whose popup (a drop-down list) is open over the tree, or null. While
+  // one is open it is painted over everything, hit tests inside it find its control, and
+  // every mouse event goes to that control, which closes it on a press outside. Opening
+  // another closes the first.
+  void SetPopup(Control* control);
+  Control* GetPopup() const { return m_Popup; }
+  // Closes the open popup without a choice (the window lost the focus, a page switch).
+  void ClosePopup();
 
   // Notifications. Listeners receive them in the order added.
   void AddNotifier(NotifyListener* listener);
@@ -205,6 +224,7 @@ class ControlManager {
   Control* m_Hot = nullptr;
   Control* m_Pushed = nullptr;
   Control* m_Focus = nullptr;
+  Control* m_Popup = nullptr;
   bool m_FocusMarkShown = false;
   Point m_LastMouse;  // where the last mouse event happened, for notifications
   std::vector<NotifyListener*> m_Notifiers;

@@ -184,6 +184,7 @@ TEST_F(AccessibleWindowTest, EveryPageAndDialogReadsAsTheTable) {
                        {ROLE_SYSTEM_PUSHBUTTON, "立即安装", F},
                        {ROLE_SYSTEM_CHECKBUTTON, "已同意用户许可协议", F | STATE_SYSTEM_CHECKED},
                        {ROLE_SYSTEM_LINK, "《用户许可协议》", F},
+                       {ROLE_SYSTEM_COMBOBOX, "语言 / Language", F},
                        {ROLE_SYSTEM_PUSHBUTTON, "自定义安装", F},
                    });
   auto* tabs = static_cast<TabLayout*>(main.FindControl(L"mainTabLt")->GetInterface(L"TabLayout"));
@@ -318,6 +319,108 @@ TEST_F(AccessibleWindowTest, TabSendsFocusEventsAndSpaceClicks) {
   EXPECT_TRUE(PumpUntil([&w] { return !w.clicks.empty(); }));
   EXPECT_EQ(w.clicks, (std::vector<std::string>{"okBtn"}));
   UnhookWinEvent(hook);
+  DestroyWindow(w);
+}
+
+std::vector<std::pair<DWORD, LONG>> g_comboEvents;
+void CALLBACK OnComboEvent(HWINEVENTHOOK, DWORD event, HWND wnd, LONG object, LONG child, DWORD, DWORD) {
+  if (wnd == g_watched && object == OBJID_CLIENT) g_comboEvents.push_back({event, child});
+}
+
+void PressAlt(WORD key) {
+  INPUT in[4] = {};
+  for (INPUT& i : in) i.type = INPUT_KEYBOARD;
+  in[0].ki.wVk = VK_MENU;
+  in[1].ki.wVk = key;
+  in[2].ki.wVk = key;
+  in[2].ki.dwFlags = KEYEVENTF_KEYUP;
+  in[3].ki.wVk = VK_MENU;
+  in[3].ki.dwFlags = KEYEVENTF_KEYUP;
+  SendInput(4, in, sizeof(INPUT));
+}
+
+// The language selector as a reader sees it through real keys: Alt+Down opens the list,
+// whose items appear as list items after the other children with the hot one focused;
+// Enter takes the hot item; Escape closes an open list and leaves the window open.
+TEST_F(AccessibleWindowTest, ComboListOpensByKeysAndReadsAsListItems) {
+  Window w(L"MainWnd.xml");
+  ASSERT_NE(w.Create(nullptr, L"ZelvanPDF编辑器", WS_POPUP | WS_VISIBLE, 0), nullptr);
+  SetForegroundWindow(w);
+  SetFocus(w);
+  PumpUntil([&w] { return GetForegroundWindow() == w.GetHWND(); });
+  w.FindControl(L"backBtn")->SetVisible(false);
+  auto* combo = static_cast<ComboControl*>(w.FindControl(L"languageCombo")->GetInterface(L"Combo"));
+  ASSERT_NE(combo, nullptr);
+  combo->SetFocus();
+  g_watched = w;
+  g_comboEvents.clear();
+  HWINEVENTHOOK hook = SetWinEventHook(EVENT_OBJECT_FOCUS, EVENT_OBJECT_VALUECHANGE, nullptr, OnComboEvent,
+                                       GetCurrentProcessId(), 0, WINEVENT_OUTOFCONTEXT);
+  ASSERT_NE(hook, nullptr);
+  IAccessible* acc = ClientObject(w);
+  ASSERT_NE(acc, nullptr);
+  VARIANT self;
+  self.vt = VT_I4;
+  self.lVal = 7;  // the combo box, after the title bar, the logo, the button and the terms
+  BSTR value = nullptr;
+  ASSERT_EQ(acc->get_accValue(self, &value), S_OK);
+  EXPECT_EQ(Narrow(value), "English");
+  VARIANT state;
+  ASSERT_EQ(acc->get_accState(self, &state), S_OK);
+  EXPECT_EQ(state.lVal & (STATE_SYSTEM_COLLAPSED | STATE_SYSTEM_EXPANDED), STATE_SYSTEM_COLLAPSED);
+
+  PressAlt(VK_DOWN);
+  ASSERT_TRUE(PumpUntil([combo] { return combo->IsDropped(); }));
+  PressKey(VK_DOWN);
+  ASSERT_TRUE(PumpUntil([combo] { return combo->GetHotItem() == 1; }));
+  ASSERT_EQ(acc->get_accState(self, &state), S_OK);
+  EXPECT_EQ(state.lVal & (STATE_SYSTEM_COLLAPSED | STATE_SYSTEM_EXPANDED), STATE_SYSTEM_EXPANDED);
+  const std::vector<Node> open = Walk(acc);
+  ASSERT_EQ(open.size(), 11u);
+  const char* const names[] = {"English", "简体中文", "繁體中文"};
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(names[i]);
+    const Node& n = open[8 + i];
+    EXPECT_EQ(n.role, ROLE_SYSTEM_LISTITEM);
+    EXPECT_EQ(n.name, names[i]);
+    EXPECT_EQ((n.state & STATE_SYSTEM_SELECTED) != 0, i == 1);
+    EXPECT_EQ((n.state & STATE_SYSTEM_FOCUSED) != 0, i == 1);
+  }
+  VARIANT focus;
+  ASSERT_EQ(acc->get_accFocus(&focus), S_OK);
+  EXPECT_EQ(focus.lVal, 10);  // "简体中文"
+  PressKey(VK_RETURN);
+  ASSERT_TRUE(PumpUntil([combo] { return !combo->IsDropped(); }));
+  EXPECT_EQ(combo->GetCurSel(), 1);
+  ASSERT_EQ(acc->get_accValue(self, &value), S_OK);
+  EXPECT_EQ(Narrow(value), "简体中文");
+  EXPECT_EQ(Walk(acc).size(), 8u);
+  // What a reader heard: the list opened on the selected item, the focus moved to the
+  // next one, then back to the box, whose value changed.
+  PumpUntil([] { return false; }, 100);
+  const auto heard = [](DWORD event, LONG child) {
+    for (const auto& e : g_comboEvents)
+      if (e.first == event && e.second == child) return true;
+    return false;
+  };
+  EXPECT_TRUE(heard(EVENT_OBJECT_STATECHANGE, 7));
+  EXPECT_TRUE(heard(EVENT_OBJECT_FOCUS, 9));
+  EXPECT_TRUE(heard(EVENT_OBJECT_FOCUS, 10));
+  EXPECT_TRUE(heard(EVENT_OBJECT_FOCUS, 7));
+  EXPECT_TRUE(heard(EVENT_OBJECT_VALUECHANGE, 7));
+
+  // Escape closes the open list without a change; the window's own Escape (which closes
+  // this plain window) waits for the next press.
+  PressKey(VK_F4);
+  ASSERT_TRUE(PumpUntil([combo] { return combo->IsDropped(); }));
+  PressKey(VK_UP);
+  PressKey(VK_ESCAPE);
+  ASSERT_TRUE(PumpUntil([combo] { return !combo->IsDropped(); }));
+  PumpUntil([] { return false; }, 100);
+  EXPECT_TRUE(IsWindow(w));
+  EXPECT_EQ(combo->GetCurSel(), 1);
+  UnhookWinEvent(hook);
+  acc->Release();
   DestroyWindow(w);
 }
 

@@ -102,7 +102,8 @@ TEST(FocusOrder, EachPageAndDialogFollowsWhatTheEyeReads) {
     int page;  // -1: a dialog
     Names order;
   } cases[] = {
-      {"mainWnd.xml", 0, {"defaultInstallBtn", "treatyCb", "treatyBtn", "customeBtn", "minbtn", "closebtn"}},
+      {"mainWnd.xml", 0,
+       {"defaultInstallBtn", "treatyCb", "treatyBtn", "languageCombo", "customeBtn", "minbtn", "closebtn"}},
       {"mainWnd.xml", 1, {"installDirEdit", "chDirBtn", "createDSCb", "createQSCb", "customeInstallBtn", "minbtn",
                           "closebtn"}},
       {"mainWnd.xml", 3, {"openProduceBtn", "minbtn", "closebtn"}},
@@ -131,6 +132,7 @@ TEST(FocusOrder, SkipsHiddenAndDisabledControlsAndThoseTakenOut) {
   w.Find(L"customeBtn")->SetEnabled(false);
   w.Find(L"titleGrpCtn")->SetVisible(false);
   w.Find(L"treatyBtn")->SetTabIndex(-1);
+  w.Find(L"languageCombo")->SetEnabled(false);
   EXPECT_EQ(w.TabCycle(), (Names{"defaultInstallBtn", "treatyCb"}));
   // Nothing focusable at all (the progress page): Tab does nothing and says so.
   w.ShowPage(2);
@@ -309,6 +311,7 @@ TEST(AccessibleTree, FirstPageAndExitQuestion) {
                     {"defaultInstallBtn", AccRole::PushButton, "立即安装", F | kAccFocused},
                     {"treatyCb", AccRole::CheckButton, "已同意用户许可协议", F | kAccChecked},
                     {"treatyBtn", AccRole::Link, "《用户许可协议》", F},
+                    {"languageCombo", AccRole::ComboBox, "语言 / Language", F | kAccCollapsed},
                     {"customeBtn", AccRole::PushButton, "自定义安装", kAccUnavailable},
                 });
   Window dialog("exitTipWnd.xml");

@@ -83,7 +83,8 @@ TEST(MainLayout, PlacesEveryNamedControlOfEveryPage) {
       {0, L"mainTabLt", Rect(1, 35, 599, 400)},
       {0, L"defaultInstallBtn", Rect(185, 207, 415, 282)},
       {0, L"treatyCb", Rect(10, 362, 72, 380)},
-      {0, L"treatyBtn", Rect(73, 362, 288, 380)},
+      {0, L"treatyBtn", Rect(73, 362, 238, 380)},
+      {0, L"languageCombo", Rect(403, 362, 487, 380)},
       {0, L"customeBtn", Rect(503, 362, 590, 379)},
       {1, L"installDirEdit", Rect(114, 180, 454, 220)},
       {1, L"chDirBtn", Rect(463, 180, 547, 220)},
@@ -107,10 +108,10 @@ TEST(MainLayout, PlacesEveryNamedControlOfEveryPage) {
   w.manager.Layout();
   EXPECT_FALSE(w.manager.FindControl(L"installDirEdit")->IsVisibleInTree());
   EXPECT_EQ(w.manager.FindControlAt(Point{300, 240}), w.manager.FindControl(L"defaultInstallBtn"));
-  // The hidden hint keeps no room in the layout, and the main layout has no optional
-  // language or title controls.
+  // The hidden hint keeps no room in the layout, and the main layout has the language
+  // selector but no optional title controls.
   EXPECT_FALSE(w.manager.FindControl(L"tipLbl")->IsVisible());
-  for (const wchar_t* absent : {L"languageCombo", L"softNameLbl", L"installLogo", L"bTitleLbl1"})
+  for (const wchar_t* absent : {L"softNameLbl", L"installLogo", L"bTitleLbl1"})
     EXPECT_EQ(w.manager.FindControl(absent), nullptr);
 }
 

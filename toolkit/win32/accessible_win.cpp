@@ -42,6 +42,7 @@ LONG RoleCode(AccRole role) {
     case AccRole::ProgressBar: return ROLE_SYSTEM_PROGRESSBAR;
     case AccRole::Graphic: return ROLE_SYSTEM_GRAPHIC;
     case AccRole::ComboBox: return ROLE_SYSTEM_COMBOBOX;
+    case AccRole::ListItem: return ROLE_SYSTEM_LISTITEM;
   }
   return ROLE_SYSTEM_CLIENT;
 }
@@ -53,6 +54,10 @@ LONG StateCode(unsigned state) {
   if (state & kAccChecked) s |= STATE_SYSTEM_CHECKED;
   if (state & kAccUnavailable) s |= STATE_SYSTEM_UNAVAILABLE;
   if (state & kAccInvisible) s |= STATE_SYSTEM_INVISIBLE;
+  if (state & kAccCollapsed) s |= STATE_SYSTEM_COLLAPSED;
+  if (state & kAccExpanded) s |= STATE_SYSTEM_EXPANDED;
+  if (state & kAccSelectable) s |= STATE_SYSTEM_SELECTABLE;
+  if (state & kAccSelected) s |= STATE_SYSTEM_SELECTED;
   return s;
 }
 
@@ -186,7 +191,7 @@ class WindowAccessible : public IAccessible {
     if (!m_Manager) return CO_E_OBJNOTCONNECTED;
     const HWND focus = GetFocus();
     if (focus != m_Wnd && !IsChild(m_Wnd, focus)) return S_FALSE;
-    const int id = AccessibleChildId(*m_Manager, m_Manager->GetFocus());
+    const int id = AccessibleFocusId(*m_Manager);
     out->vt = VT_I4;
     out->lVal = id > 0 ? id : CHILDID_SELF;
     return S_OK;
@@ -273,9 +278,7 @@ class WindowAccessible : public IAccessible {
     if (hr == S_OK || item.action.empty()) return DISP_E_MEMBERNOTFOUND;
     // Asynchronous, as a click is: the action may open a modal dialog, and the reader's
     // call must not wait for it to close.
-    Control* control = item.control;
-    if (!PostMessageW(m_Wnd, DefaultActionMessage(), static_cast<WPARAM>(AccessibleChildId(*m_Manager, control)), 0))
-      return E_FAIL;
+    if (!PostMessageW(m_Wnd, DefaultActionMessage(), static_cast<WPARAM>(child.lVal), 0)) return E_FAIL;
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE put_accName(VARIANT, BSTR) override { return E_NOTIMPL; }
@@ -342,8 +345,14 @@ void NotifyAccessibleEvent(HWND wnd, const ControlManager& manager, AccEvent eve
   if (!wnd) return;
   const LONG id = AccessibleChildId(manager, control);
   switch (event) {
-    case AccEvent::Focus:
-      if (id > 0) NotifyWinEvent(EVENT_OBJECT_FOCUS, wnd, OBJID_CLIENT, id);
+    case AccEvent::Focus: {
+      // In an open list the reader follows its hot entry.
+      const LONG focus = control && control == manager.GetFocus() ? AccessibleFocusId(manager) : id;
+      if (focus > 0) NotifyWinEvent(EVENT_OBJECT_FOCUS, wnd, OBJID_CLIENT, focus);
+      break;
+    }
+    case AccEvent::StateChange:
+      if (id > 0) NotifyWinEvent(EVENT_OBJECT_STATECHANGE, wnd, OBJID_CLIENT, id);
       break;
     case AccEvent::Reorder:
       NotifyWinEvent(EVENT_OBJECT_REORDER, wnd, OBJID_CLIENT, CHILDID_SELF);

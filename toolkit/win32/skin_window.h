@@ -55,8 +55,9 @@ class SkinWindow : public NotifyListener {
   // control tree's own handling. Set handled to stop further processing.
   virtual LRESULT HandleCustomMessage(UINT msg, WPARAM wParam, LPARAM lParam, bool& handled);
   virtual LRESULT OnSysCommand(UINT msg, WPARAM wParam, LPARAM lParam, bool& handled);
-  // Keyboard messages of this window and its child windows, before anything else.
-  // Default: Escape closes the window (code IDCANCEL); Tab and Shift+Tab move the focus
+  // Keyboard messages of this window and its child windows, before anything else but
+  // the keys the focused control asks for (Control::WantsKey: a combo box's arrows and
+  // F4, its open list's Enter and Escape). Default: Escape closes the window (code IDCANCEL); Tab and Shift+Tab move the focus
   // through the controls; Space and Enter click the focused button, link or box; Enter
   // does nothing else; in the folder field Ctrl+A selects all and Ctrl+Backspace
   // deletes the word before the caret.

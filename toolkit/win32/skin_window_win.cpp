@@ -298,6 +298,8 @@ void SkinWindow::ApplyRoundCorner() {
 }
 
 LRESULT SkinWindow::OnNcHitTest(LPARAM lParam) {
+  // An open list closes on a press anywhere in the window, the caption band too.
+  if (m_Manager.GetPopup()) return HTCLIENT;
   POINT pt = {GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
   ScreenToClient(m_Wnd, &pt);
   RECT client;
@@ -412,6 +414,20 @@ bool SkinWindow::EditKey(HWND edit, WPARAM key) {
 
 LRESULT SkinWindow::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
   HWND wnd = m_Wnd;
+  if (msg == WM_KEYDOWN || msg == WM_SYSKEYDOWN) {
+    // Keys the focused control asks for (a combo box's arrows and F4, its open list's
+    // Enter and Escape) come before the filter, as a system control asks for them with
+    // WM_GETDLGCODE.
+    unsigned modifiers = 0;
+    if (GetKeyState(VK_SHIFT) < 0) modifiers |= kModShift;
+    if (GetKeyState(VK_CONTROL) < 0) modifiers |= kModCtrl;
+    if (msg == WM_SYSKEYDOWN && (lParam & (1 << 29))) modifiers |= kModAlt;
+    if (m_Manager.OnWantedKey(static_cast<wchar_t>(wParam), modifiers, GetTickCount())) {
+      m_SwallowChar = wParam == VK_RETURN ? L'\r' : wParam == VK_ESCAPE ? L'\x1B' : 0;
+      // The system still sees Alt+key, or releasing Alt would open the window menu.
+      return msg == WM_SYSKEYDOWN ? DefWindowProcW(wnd, msg, wParam, lParam) : 0;
+    }
+  }
   if (msg == WM_KEYDOWN || msg == WM_KEYUP || msg == WM_CHAR || msg == WM_SYSKEYDOWN) {
     bool handled = false;
     LRESULT r = MessageFilter(msg, wParam, lParam, handled);
@@ -525,6 +541,14 @@ LRESULT SkinWindow::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
         else if (LOWORD(wParam) == UIS_CLEAR) m_Manager.ShowFocusMark(true);
       }
       break;
+    case WM_KILLFOCUS:
+      // The focus went to another window (not our own edit field): an open list closes,
+      // as a system one does.
+      if (!reinterpret_cast<HWND>(wParam) || !IsChild(wnd, reinterpret_cast<HWND>(wParam))) m_Manager.ClosePopup();
+      break;
+    case WM_CANCELMODE:
+      m_Manager.ClosePopup();
+      break;
     case WM_SETFOCUS:
       // Back from another window: the focused field gets the system focus again.
       if (Control* focus = m_Manager.GetFocus()) {
@@ -558,7 +582,7 @@ LRESULT SkinWindow::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
       }
       if (msg == AccessibleDefaultActionMessage()) {
         const std::vector<AccItem> items = AccessibleItems(m_Manager);
-        if (wParam >= 1 && wParam <= items.size()) DoDefaultAccessibleAction(items[wParam - 1].control);
+        if (wParam >= 1 && wParam <= items.size()) DoDefaultAccessibleAction(items[wParam - 1]);
         return 0;
       }
       break;

@@ -127,7 +127,7 @@ class CMainWnd : public CSkinFrame {
   zvui::ProgressControl* installPrg = nullptr;
   zvui::CSequenceLabelUI* finishedLbl = nullptr;
   zvui::Control* openProduceBtn = nullptr;
-  // Optional: the shipped layout has none of them.
+  // Optional: the shipped layout has the language selector, none of the others.
   zvui::ComboControl* languageCombo = nullptr;
   zvui::Control* softNameLbl = nullptr;
   zvui::Control* installLogo = nullptr;

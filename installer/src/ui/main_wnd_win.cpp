@@ -518,8 +518,8 @@ void CMainWnd::GrowRowToText(const wchar_t* name) {
 
 void CMainWnd::FitWidthToText(const wchar_t* name) {
   auto* label = Find<zvui::LabelControl>(*this, name, L"Label");
-  // Without a text (a button whose label is in its images) the width would become 0,
-  // which the layout reads as "flexible".
+  // A control without a text (a button whose label is in its image) keeps the layout's
+  // width: a width of 0 would make it flexible and stretch it over its row.
   if (!label || label->GetText().empty()) return;
   const zvui::Size extent = GetManager().MeasureText(label->GetText(), label->GetFont(), label->GetTextStyle());
   label->SetFixedWidth(extent.cx + label->GetTextPadding().left);

@@ -9,6 +9,7 @@
 #include <shlwapi.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -363,6 +364,69 @@ TEST_F(MainWindow, TermsCheckBoxGuardsTheInstall) {
   ClickAt(wnd, back->GetPos());
   ASSERT_TRUE(PumpUntil([&] { return m_Window.CurrentPage() == 0; }));
   EXPECT_FALSE(back->IsVisibleInTree());
+}
+
+// The language selector with a skin whose archive has a language file: the window starts
+// in the "-language" of the settings; a click opens the list and a click on "English"
+// loads the English texts, and the package would get its tag.
+class LanguageSelector : public MainWindow {
+ protected:
+  void SetUp() override {
+    m_Saved = Settings();
+    m_SavedArchive = zvui::GetSharedArchive();
+    auto archive = std::make_shared<zvui::ResourceArchive>();
+    ASSERT_TRUE(archive->OpenFile(ZV_LANGUAGE_FIXTURE));
+    zvui::SetSharedArchive(archive);
+    zvui::GetTextTable().Clear();
+    Settings().m_Language = 1;
+    MainWindow::SetUp();
+  }
+  void TearDown() override {
+    MainWindow::TearDown();
+    Settings() = m_Saved;
+    zvui::SetSharedArchive(m_SavedArchive);
+    zvui::GetTextTable().Clear();
+  }
+
+  InstallerSettings m_Saved{InstallerSettings::Sources{}};
+  std::shared_ptr<const zvui::ResourceArchive> m_SavedArchive;
+};
+
+TEST_F(LanguageSelector, PickingEnglishWithTheMouseLoadsItsTexts) {
+  HWND wnd = m_Window.GetHWND();
+  auto* combo = static_cast<zvui::ComboControl*>(m_Window.FindControl(L"languageCombo")->GetInterface(L"Combo"));
+  ASSERT_NE(combo, nullptr);
+  EXPECT_EQ(combo->GetText(), L"简体中文");
+  EXPECT_EQ(m_Window.LanguageTag(), L"zh-CN");
+  const std::wstring chinese = zvui::GetTextTable().Get(104);
+  EXPECT_FALSE(chinese.empty());
+  EXPECT_NE(chinese, L"Not enough free disk space");
+
+  ClickAt(wnd, combo->GetPos());
+  ASSERT_TRUE(PumpUntil([&] { return combo->IsDropped(); }));
+  const zvui::Rect list = combo->DropRect();
+  EXPECT_EQ(list.bottom, combo->GetPos().top);  // no room below: it opens upwards
+  // The list covers the page, and a click on its first item is the list's.
+  ClickAt(wnd, combo->ItemRect(0));
+  ASSERT_TRUE(PumpUntil([&] { return !combo->IsDropped(); }));
+  EXPECT_EQ(combo->GetCurSel(), 0);
+  EXPECT_EQ(combo->GetText(), L"English");
+  EXPECT_EQ(zvui::GetTextTable().Get(104), L"Not enough free disk space");
+  EXPECT_EQ(zvui::GetTextTable().Get(309), L"Back");
+  EXPECT_EQ(m_Window.LanguageTag(), L"en-US");
+  EXPECT_EQ(m_Window.CurrentPage(), 0);
+  // The back link has no text to fit: it keeps its width and does not stretch.
+  EXPECT_EQ(m_Window.FindControl(L"backBtn")->GetFixedWidth(), 50);
+
+  // A click beside an open list closes it and changes nothing else.
+  ClickAt(wnd, combo->GetPos());
+  ASSERT_TRUE(PumpUntil([&] { return combo->IsDropped(); }));
+  auto* treaty = static_cast<zvui::CheckBox*>(m_Window.FindControl(L"treatyCb")->GetInterface(L"CheckBox"));
+  ClickAt(wnd, treaty->GetPos());
+  ASSERT_TRUE(PumpUntil([&] { return !combo->IsDropped(); }));
+  PumpFor(50);
+  EXPECT_TRUE(treaty->IsSelected());
+  EXPECT_EQ(m_Window.LanguageTag(), L"en-US");
 }
 
 // The whole installation of the sample package from a server on loopback.
