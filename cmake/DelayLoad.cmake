@@ -9,9 +9,12 @@
 #   one. A delay-load library with the same file name is made from it in the build tree,
 #   and the target's link searches that folder first, so that its libraries' -lwinhttp
 #   resolves to the delay-load one for this target only; the libraries themselves and
-#   the other programs that link them keep the ordinary imports.
+#   the other programs that link them keep the ordinary imports. The target is linked
+#   twice (delay-load-link.sh), so that its delay-load tables hold only the functions it
+#   calls.
 
 set(ZV_DELAY_LOAD_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/delay-import-lib.cmake)
+set(ZV_DELAY_LOAD_LINK ${CMAKE_CURRENT_LIST_DIR}/delay-load-link.sh)
 
 function(zv_delay_load target)
   cmake_parse_arguments(D "" "" "IMPORT_LIBS" ${ARGN})
@@ -25,18 +28,20 @@ function(zv_delay_load target)
       set(implib ${ZV_IMPORT_LIB_${lib}})
     endif()
     get_filename_component(file ${implib} NAME)
-    add_custom_command(OUTPUT ${dir}/${file} ${dir}/${file}.rsp
+    add_custom_command(OUTPUT ${dir}/${file}
       COMMAND ${CMAKE_COMMAND} -DNM=${CMAKE_NM} -DDLLTOOL=${CMAKE_DLLTOOL}
               -DIMPORT_LIB=${implib} -DOUTPUT=${dir}/${file} -P ${ZV_DELAY_LOAD_SCRIPT}
       DEPENDS ${implib} ${ZV_DELAY_LOAD_SCRIPT}
       COMMENT "Delay-load library ${file} for ${target}"
       VERBATIM)
     list(APPEND outputs ${dir}/${file})
-    # Keeps every stub of the library (see delay-import-lib.cmake).
-    target_link_options(${target} PRIVATE "@${dir}/${file}.rsp")
   endforeach()
+  # The stubs of the functions the program calls, written by the launcher before the
+  # second link (see delay-load-link.sh).
+  target_link_options(${target} PRIVATE "@${dir}/used.rsp")
+  set_property(TARGET ${target} PROPERTY RULE_LAUNCH_LINK "bash ${ZV_DELAY_LOAD_LINK} ${dir}")
   add_custom_target(${target}_delayload DEPENDS ${outputs})
   add_dependencies(${target} ${target}_delayload)
   target_link_directories(${target} BEFORE PRIVATE ${dir})
-  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${outputs})
+  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${outputs} ${ZV_DELAY_LOAD_LINK})
 endfunction()

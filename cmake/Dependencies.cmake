@@ -10,6 +10,16 @@ set(ZV_DEPS_SRC "${ZV_DEPS}/src")
 if(ZV_WIN32)
   list(APPEND CMAKE_FIND_ROOT_PATH "${ZV_DEPS}/i686-w64-mingw32")
   list(APPEND CMAKE_PREFIX_PATH "${ZV_DEPS}/i686-w64-mingw32")
+  # A tree configured before the dependencies' recipe changed found them in the old
+  # cache folder: look again.
+  foreach(v CURL_DIR jsoncpp_DIR pugixml_DIR)
+    if(DEFINED CACHE{${v}})
+      string(FIND "${${v}}" "${ZV_DEPS}/" at)
+      if(NOT at EQUAL 0)
+        unset(${v} CACHE)
+      endif()
+    endif()
+  endforeach()
 endif()
 
 if(ZV_WIN32)
@@ -69,6 +79,11 @@ add_library(zv_lzma_7z STATIC
 target_include_directories(zv_lzma_7z SYSTEM PUBLIC ${ZV_LZMA_DIR})
 target_compile_definitions(zv_lzma_7z PRIVATE Z7_PPMD_SUPPORT_DISABLED)
 target_compile_options(zv_lzma_7z PRIVATE -w)
+if(ZV_WIN32)
+  # C code, which no exception passes: without unwind tables the link drops the
+  # functions that are not called (see scripts/setup.sh).
+  target_compile_options(zv_lzma_7z PRIVATE -fno-asynchronous-unwind-tables -fno-unwind-tables)
+endif()
 set_target_properties(zv_lzma_7z PROPERTIES POSITION_INDEPENDENT_CODE ON)
 
 # GoogleTest from its Debian sources, built with this build's compiler and flags.

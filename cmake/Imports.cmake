@@ -68,7 +68,8 @@ function(zv_add_import_tests)
   zv_collect_executables(${CMAKE_SOURCE_DIR} all)
   set(others)
   foreach(t IN LISTS all)
-    if(NOT t IN_LIST shipped_targets AND NOT t STREQUAL zv_zlib_dll_probe AND NOT t STREQUAL zv_non_known_dll_probe)
+    if(NOT t IN_LIST shipped_targets AND NOT t STREQUAL zv_zlib_dll_probe AND NOT t STREQUAL zv_non_known_dll_probe
+       AND NOT t STREQUAL zv_newer_function_probe)
       list(APPEND others "$<TARGET_FILE:${t}>")
     endif()
   endforeach()
@@ -86,6 +87,12 @@ function(zv_add_import_tests)
     COMMAND bash ${check} --known-dlls-only $<TARGET_FILE:zv_non_known_dll_probe>)
   set_tests_properties(imports_check_rejects_non_known_dll PROPERTIES ENVIRONMENT "${env}"
     PASS_REGULAR_EXPRESSION "probe\\.exe: imports version\\.dll at load time, which is not a Windows 7 KnownDLL\n.*probe\\.exe: delay-loads zlib1\\.dll, which Windows does not provide")
+
+  # The check must see a function that Windows 7 lacks, imported either way, from DLLs
+  # that Windows 7 has.
+  add_test(NAME imports_check_rejects_newer_functions COMMAND bash ${check} $<TARGET_FILE:zv_newer_function_probe>)
+  set_tests_properties(imports_check_rejects_newer_functions PROPERTIES ENVIRONMENT "${env}"
+    PASS_REGULAR_EXPRESSION "probe\\.exe: imports GetSystemTimePreciseAsFileTime from kernel32\\.dll, which Windows 8 added \\(Windows 7 lacks it\\)\n.*probe\\.exe: delay-loads WinHttpCreateProxyResolver from winhttp\\.dll, which Windows 8 added")
 endfunction()
 
 if(ZV_WIN32)
@@ -105,4 +112,11 @@ if(ZV_WIN32)
   get_filename_component(zlib_implib ${ZV_ZLIB_IMPORT_LIB} NAME)
   target_link_libraries(zv_non_known_dll_probe PRIVATE version
     ${CMAKE_CURRENT_BINARY_DIR}/zv_non_known_dll_probe-delayload/${zlib_implib})
+
+  # A program with an import each way that Windows 7 cannot satisfy (see
+  # imports_check_rejects_newer_functions).
+  add_executable(zv_newer_function_probe ${CMAKE_CURRENT_LIST_DIR}/newer-function-probe.c)
+  set_target_properties(zv_newer_function_probe PROPERTIES OUTPUT_NAME zv-newer-function-probe)
+  zv_delay_load(zv_newer_function_probe IMPORT_LIBS winhttp)
+  target_link_libraries(zv_newer_function_probe PRIVATE winhttp)
 endif()

@@ -4,12 +4,7 @@
 # only: data cannot be delay-loaded). i686 names keep their stdcall @n here, and
 # dlltool's --kill-at drops it from the name looked up in the DLL, as the import
 # library does.
-#
-# Also <OUTPUT>.rsp, the linker's -u for each function's stub. GNU ld (2.40) drops the
-# stub of an import library's member when only the member's __imp_ pointer is
-# referenced, which is right for an ordinary import and leaves a delay-load entry that
-# points nowhere (a call through it jumps to 0). Named on the link line, every stub
-# stays; a function that is never called only costs its entry.
+# The program's link keeps the stubs of the functions it calls (delay-load-link.sh).
 cmake_minimum_required(VERSION 3.16)
 foreach(v NM DLLTOOL IMPORT_LIB OUTPUT)
   if(NOT DEFINED ${v})
@@ -38,12 +33,10 @@ foreach(line IN LISTS lines)
   endif()
 endforeach()
 set(def "LIBRARY \"${dll}\"\nEXPORTS\n")
-set(keep "")
 set(count 0)
 foreach(name IN LISTS imports)
   if(name IN_LIST code)
     string(APPEND def "  ${name}\n")
-    string(APPEND keep "-Wl,-u,_${name}\n")
     math(EXPR count "${count} + 1")
   endif()
 endforeach()
@@ -54,7 +47,6 @@ endif()
 get_filename_component(dir ${OUTPUT} DIRECTORY)
 file(MAKE_DIRECTORY ${dir})
 file(WRITE ${OUTPUT}.def "${def}")
-file(WRITE ${OUTPUT}.rsp "${keep}")
 file(REMOVE ${OUTPUT})
 execute_process(COMMAND ${DLLTOOL} --machine i386 --kill-at --input-def ${OUTPUT}.def --output-delaylib ${OUTPUT}
   RESULT_VARIABLE rc)

@@ -10,10 +10,17 @@
 # Windows 7 KnownDLLs, which the loader maps from the system's own copies; for any other
 # name it looks beside the program first, before the program's first line runs. Its
 # delay-loaded DLLs are listed, and held to the list of DLLs Windows 7 has.
+#
+# It also fails on an imported function that Windows 7 SP1 lacks, loaded either way, from
+# the list in win8-and-later-imports.txt beside it (IMPORTS_NEWER_LIST names another):
+# the loader refuses to start a program with such a load-time import, and a delay-loaded
+# one fails on its first call.
 # OBJDUMP names the objdump to use (default i686-w64-mingw32-objdump).
 set -u
 objdump=${OBJDUMP:-i686-w64-mingw32-objdump}
-delay_imports="$(dirname "$0")/pe-delay-imports.py"
+here=$(dirname "$0")
+delay_imports="$here/pe-delay-imports.py"
+newer_list=${IMPORTS_NEWER_LIST:-$here/win8-and-later-imports.txt}
 known_only=0
 if [ "${1:-}" = "--known-dlls-only" ]; then
   known_only=1
@@ -67,7 +74,55 @@ is_known() {
   return 1
 }
 
+# "<dll> <function>" (the DLL in lower case) -> the Windows version that added it.
+declare -A newer=()
+load_newer() {
+  local line dll="" name version rest
+  [ -r "$newer_list" ] || { echo "check-imports.sh: cannot read $newer_list" >&2; exit 2; }
+  while IFS= read -r line || [ -n "$line" ]; do
+    line=${line%%#*}
+    read -r name version rest <<<"$line" || true
+    [ -n "${name:-}" ] || continue
+    if [[ $name =~ ^\[(.+)\]$ ]]; then
+      dll=${BASH_REMATCH[1],,}
+    elif [ -z "$dll" ] || [ -z "${version:-}" ] || [ -n "${rest:-}" ]; then
+      echo "check-imports.sh: $newer_list: not \"<function> <version>\" under a [dll]: $line" >&2
+      exit 2
+    else
+      newer["$dll $name"]=$version
+    fi
+  done <"$newer_list"
+  [ ${#newer[@]} -gt 0 ] || { echo "check-imports.sh: $newer_list lists no functions" >&2; exit 2; }
+}
+
+# Reads "<dll> <function>" lines; reports each function on the list. $1: the program,
+# $2: how it is imported ("imports" or "delay-loads").
+check_functions() {
+  local prog=$1 how=$2 dll name found=0
+  while read -r dll name; do
+    [ -n "${name:-}" ] || continue
+    dll=${dll,,}
+    if [ -n "${newer["$dll $name"]:-}" ]; then
+      echo "$prog: $how $name from $dll, which Windows ${newer["$dll $name"]} added (Windows 7 lacks it)"
+      found=1
+    fi
+  done
+  return $found
+}
+
+# objdump -p's import tables as "<dll> <function>" lines.
+load_time_functions() {
+  awk '
+    /^[ \t]*DLL Name: / { sub(/^[ \t]*DLL Name: /, ""); sub(/\r$/, ""); dll = $0; next }
+    /^[ \t]*$/ { dll = ""; next }
+    dll != "" && /^[ \t]*[0-9a-fA-F]+[ \t]+[0-9]+[ \t]+[^ \t]+/ { print dll, $3 }
+  '
+}
+
 [ $# -gt 0 ] || { echo "usage: check-imports.sh <program.exe>..." >&2; exit 2; }
+load_newer
+errors=$(mktemp)
+trap 'rm -f "$errors"' EXIT
 rc=0
 for prog in "$@"; do
   if ! out=$("$objdump" -p "$prog" 2>&1); then
@@ -92,12 +147,16 @@ for prog in "$@"; do
       rc=1
     fi
   done
-  if ! delayed=$(python3 "$delay_imports" "$prog" 2>&1); then
-    echo "$prog: cannot read the delay-load descriptors: $delayed"
-    rc=1
-    continue
-  fi
-  mapfile -t dlls < <(printf '%s\n' "$delayed" | sed '/^$/d' | tr 'A-Z' 'a-z')
+  check_functions "$prog" imports < <(printf '%s\n' "$out" | load_time_functions) || rc=1
+  # Exit 1: an entry that points nowhere, named on stderr; the names still count.
+  delayed=$(python3 "$delay_imports" --functions "$prog" 2>"$errors")
+  case $? in
+    0) ;;
+    1) cat "$errors"; rc=1 ;;
+    *) echo "$prog: cannot read the delay-load descriptors: $(cat "$errors")"; rc=1; continue ;;
+  esac
+  check_functions "$prog" delay-loads <<<"$delayed" || rc=1
+  mapfile -t dlls < <(printf '%s\n' "$delayed" | sed '/^$/d' | cut -d' ' -f1 | tr 'A-Z' 'a-z' | awk '!seen[$0]++')
   for dll in "${dlls[@]}"; do
     if ! is_allowed "$dll"; then
       echo "$prog: delay-loads $dll, which Windows does not provide"

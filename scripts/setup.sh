@@ -10,8 +10,9 @@ set -euo pipefail
 
 top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 # Bump when the recipe below changes, so a stale cache is not reused.
-RECIPE=5
-jobs=$(nproc 2>/dev/null || echo 2)
+RECIPE=6
+# JOBS limits the parallel builds, as it does for ./run.
+jobs=${JOBS:-$(nproc 2>/dev/null || echo 2)}
 
 step() { printf '[setup] %s\n' "$*" >&2; }
 fail() { printf '[setup] FAILED: %s\n' "$*" >&2; exit 1; }
@@ -141,20 +142,38 @@ build_deps() {
   [ -f "$httplib_src/httplib.h" ] || fail "httplib.h missing in $httplib_src"
   [ -f "$sevenzip_src/C/7zArcIn.c" ] || fail "LZMA SDK C sources missing in $sevenzip_src/C"
 
-  # Only the protocols the installer speaks: HTTP(S) with Windows' own TLS, and FILE.
-  cross_cmake curl "$curl_src" \
+  # Each function and object in its own section, so that the programs' link
+  # (--gc-sections) drops what they do not call. GNU ld keeps every .eh_frame of a PE
+  # program whole, and with it every function the frames describe: the C libraries get
+  # no unwind tables (no C++ exception passes through them: a callback that threw would
+  # end the program either way).
+  local sections="-ffunction-sections -fdata-sections"
+  local c_sections="$sections -fno-asynchronous-unwind-tables -fno-unwind-tables"
+  # Only what the installer uses of libcurl: HTTP and HTTPS with Windows' own TLS, FILE
+  # (the downloaders take "file:///" addresses), IPv6, HTTP proxies with Basic
+  # authentication (net/server_trust.cpp). No other protocol, no cookies, HSTS, alt-svc,
+  # DNS over HTTPS, .netrc, MIME forms, Digest, NTLM or Kerberos, and no zlib: every
+  # transfer asks for the bytes as they are ("Accept-Encoding: identity"). Verbose strings
+  # stay, for curl_easy_strerror in the logs. -O2 rather than the Release -O3: the same
+  # download speed for less code.
+  cross_cmake curl "$curl_src" -DCMAKE_C_FLAGS_RELEASE="-O2 -DNDEBUG $c_sections" \
     -DBUILD_CURL_EXE=OFF -DBUILD_TESTING=OFF -DENABLE_MANUAL=OFF -DCURL_STATICLIB=ON \
     -DCURL_USE_SCHANNEL=ON -DCURL_USE_OPENSSL=OFF -DCURL_USE_LIBSSH2=OFF -DCURL_USE_LIBSSH=OFF \
     -DUSE_LIBIDN2=OFF -DUSE_NGHTTP2=OFF -DCURL_BROTLI=OFF -DCURL_ZSTD=OFF -DCURL_USE_LIBPSL=OFF \
-    -DCURL_ZLIB=ON -DZLIB_LIBRARY=/usr/i686-w64-mingw32/lib/libz.a -DZLIB_INCLUDE_DIR=/usr/i686-w64-mingw32/include \
+    -DCURL_ZLIB=OFF -DENABLE_IPV6=ON \
     -DCURL_DISABLE_LDAP=ON -DCURL_DISABLE_LDAPS=ON -DCURL_DISABLE_FTP=ON -DCURL_DISABLE_TELNET=ON \
     -DCURL_DISABLE_DICT=ON -DCURL_DISABLE_TFTP=ON -DCURL_DISABLE_RTSP=ON -DCURL_DISABLE_POP3=ON \
     -DCURL_DISABLE_IMAP=ON -DCURL_DISABLE_SMTP=ON -DCURL_DISABLE_GOPHER=ON -DCURL_DISABLE_MQTT=ON \
-    -DCURL_DISABLE_SMB=ON -DENABLE_UNIX_SOCKETS=OFF -DCURL_CA_PATH=none -DCURL_CA_BUNDLE=none
-  cross_cmake jsoncpp "$jsoncpp_src" \
+    -DCURL_DISABLE_SMB=ON -DENABLE_UNIX_SOCKETS=OFF -DCURL_CA_PATH=none -DCURL_CA_BUNDLE=none \
+    -DCURL_DISABLE_COOKIES=ON -DCURL_DISABLE_HSTS=ON -DCURL_DISABLE_ALTSVC=ON -DCURL_DISABLE_DOH=ON \
+    -DCURL_DISABLE_NETRC=ON -DCURL_DISABLE_MIME=ON -DCURL_DISABLE_CRYPTO_AUTH=ON -DCURL_DISABLE_NTLM=ON \
+    -DCURL_DISABLE_GETOPTIONS=ON -DCURL_DISABLE_LIBCURL_OPTION=ON -DCURL_DISABLE_PROGRESS_METER=ON \
+    -DCURL_DISABLE_PARSEDATE=ON -DCURL_DISABLE_SHUFFLE_DNS=ON
+  # The parsers run once at start-up on small files: -Os.
+  cross_cmake jsoncpp "$jsoncpp_src" -DCMAKE_CXX_FLAGS_RELEASE="-Os -DNDEBUG $sections" \
     -DJSONCPP_WITH_TESTS=OFF -DJSONCPP_WITH_POST_BUILD_UNITTEST=OFF -DJSONCPP_WITH_PKGCONFIG_SUPPORT=OFF \
     -DJSONCPP_WITH_CMAKE_PACKAGE=ON -DBUILD_STATIC_LIBS=ON -DBUILD_OBJECT_LIBS=OFF
-  cross_cmake pugixml "$pugixml_src" -DPUGIXML_BUILD_TESTS=OFF
+  cross_cmake pugixml "$pugixml_src" -DCMAKE_CXX_FLAGS_RELEASE="-Os -DNDEBUG $sections" -DPUGIXML_BUILD_TESTS=OFF
 
   ln -sfn "$httplib_src" "$src/cpp-httplib"
   ln -sfn "$sevenzip_src" "$src/7zip"

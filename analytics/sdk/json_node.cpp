@@ -49,14 +49,14 @@ void WriteDateTime(std::string& out, int64_t seconds, int milliseconds) {
 }
 
 // The text of printf's "%g" (six significant digits, trailing zeros dropped, exponent
-// form below 1e-4 and from 1e6 on), built from the correctly rounded digits of to_chars:
-// the C library's printf is slow on Windows and this runs for every number of a record.
+// form below 1e-4 and from 1e6 on), built from the correctly rounded digits of "%.5e".
+// Not to_chars with a precision: its tables would add about 180 KB to installer.exe.
 void WriteGeneralNumber(std::string& out, double value) {
   char sci[32];
-  const std::to_chars_result r =
-      std::isfinite(value)
-          ? std::to_chars(sci, sci + sizeof sci, value, std::chars_format::scientific, 5)
-          : std::to_chars_result{sci, std::errc::value_too_large};
+  const int written = std::isfinite(value) ? std::snprintf(sci, sizeof sci, "%.5e", value) : -1;
+  const std::to_chars_result r = written > 0 && written < static_cast<int>(sizeof sci)
+                                     ? std::to_chars_result{sci + written, std::errc()}
+                                     : std::to_chars_result{sci, std::errc::value_too_large};
   // "[-]d.ddddde[+-]x..." is the only shape handled here; anything else goes to printf.
   const char* p = sci;
   const bool negative = r.ec == std::errc() && *p == '-';

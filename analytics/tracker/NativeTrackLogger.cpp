@@ -1,11 +1,9 @@
 #include "NativeTrackLogger.h"
 
-#include <filesystem>
+#include "kv_system.h"
 
 namespace korvel::analytics {
 namespace {
-
-std::filesystem::path fsPath(const std::string& utf8) { return std::filesystem::u8path(utf8); }
 
 std::string flatten(const std::string& json) {
   std::string out;
@@ -27,12 +25,16 @@ std::string flatten(const std::string& json) {
 }  // namespace
 
 void NativeTrackLogger::openStream(bool truncate) {
+  // Not std::filesystem for the path: it alone would add about 100 KB to the program.
   if (truncate) {
-    std::ofstream(fsPath(m_Path), std::ios::binary | std::ios::trunc) << "\n";
-  } else if (!std::filesystem::exists(fsPath(m_Path))) {
-    std::ofstream(fsPath(m_Path), std::ios::binary);
+    std::fstream fresh;
+    kvsys::OpenStream(fresh, m_Path, std::ios::out | std::ios::binary | std::ios::trunc);
+    fresh << "\n";
+  } else if (!kvsys::PathExists(m_Path)) {
+    std::fstream fresh;
+    kvsys::OpenStream(fresh, m_Path, std::ios::out | std::ios::binary);
   }
-  m_Stream.open(fsPath(m_Path), std::ios::in | std::ios::out | std::ios::app | std::ios::binary);
+  kvsys::OpenStream(m_Stream, m_Path, std::ios::in | std::ios::out | std::ios::app | std::ios::binary);
 }
 
 void NativeTrackLogger::open(const std::string& path) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <fstream>
 #include <string>
 
 namespace korvel::analytics::kvsys {
@@ -23,6 +24,11 @@ std::string ProgramPath();
 
 bool DirectoryExists(const std::string& path);
 bool MakeDirectory(const std::string& path);
+// Whether anything (a file or a folder) is at the path.
+bool PathExists(const std::string& path);
+// Opens a stream on a UTF-8 path; on Windows through the path's UTF-16 form, which no
+// trip through the ANSI code page mangles.
+void OpenStream(std::fstream& stream, const std::string& path, std::ios::openmode mode);
 
 // ISO 639 language and ISO 3166 country of the user's default locale; false when
 // either is unavailable.

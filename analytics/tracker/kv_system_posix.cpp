@@ -30,6 +30,13 @@ bool DirectoryExists(const std::string& path) {
   return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+bool PathExists(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0;
+}
+
+void OpenStream(std::fstream& stream, const std::string& path, std::ios::openmode mode) { stream.open(path, mode); }
+
 bool MakeDirectory(const std::string& path) { return mkdir(path.c_str(), 0755) == 0; }
 
 bool UserLocaleNames(std::string& language, std::string& country) {

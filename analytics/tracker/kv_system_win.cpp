@@ -49,6 +49,12 @@ bool DirectoryExists(const std::string& path) {
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
+bool PathExists(const std::string& path) { return Utils::FileExists(Utils::Utf8ToWide(path)); }
+
+void OpenStream(std::fstream& stream, const std::string& path, std::ios::openmode mode) {
+  stream.open(Utils::Utf8ToWide(path).c_str(), mode);
+}
+
 bool MakeDirectory(const std::string& path) {
   return CreateDirectoryW(Utils::Utf8ToWide(path).c_str(), nullptr) != FALSE;
 }

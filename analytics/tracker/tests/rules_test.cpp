@@ -374,3 +374,21 @@ TEST(TrackLogger, AppendsReadsByLineAndClears) {
   broken.open(Utils::WideToUtf8(dir.path()));
   EXPECT_FALSE(broken.isOpen());
 }
+
+// The path arrives in UTF-8 and is opened by its wide form: a name outside the ANSI code
+// page is the file written, not a mangled one beside it.
+TEST(TrackLogger, OpensANameOutsideTheCodePage) {
+  zvtest::TempDir dir(L"kvlog");
+  const std::wstring file = dir.file(L"日志 \u00e9\u0416.txt");
+  NativeTrackLogger logger;
+  logger.open(Utils::WideToUtf8(file));
+  ASSERT_TRUE(logger.isOpen());
+  logger.write("t1", "View", "{}");
+  std::vector<KvLogRecord> records;
+  logger.readRecords(records, 0, 10);
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_EQ(std::get<0>(records[0]), "t1");
+  EXPECT_GT(Utils::FileSize(file), 0);
+  logger.clear();
+  EXPECT_EQ(Utils::FileSize(file), 1);
+}
