@@ -6,7 +6,7 @@
 #   e2e/scenario.sh <quick_install | custom_install | download_retry | package_failure |
 #                    cover_install | second_instance | window_rules | resume_download |
 #                    keyboard_only>
-# Screenshots and logs stay in build/win32/e2e/<scenario>/.
+# Screenshots and logs stay in build/win32/e2e/<scenario>/ (<scenario>-dpi<N>/ with E2E_DPI=N).
 set -euo pipefail
 . "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 
@@ -582,6 +582,8 @@ scenario_keyboard_only() {
 }
 
 declare -F "scenario_$scenario" >/dev/null || { sed -n '2,8p' "${BASH_SOURCE[0]}" >&2; exit 2; }
-e2e_begin "$e2e_win32/e2e/$scenario"
+work="$e2e_win32/e2e/$scenario"
+[ "$E2E_DPI" = 96 ] || work="$work-dpi$E2E_DPI"  # E2E_DPI: a run on a screen of that DPI
+e2e_begin "$work"
 "scenario_$scenario"
 e2e_log "$scenario passed (screenshots in $E2E_WORK/screens)"

@@ -308,7 +308,14 @@ class RealSkinWindow : public SkinWindow {
   }
   void InitWindow() override {
     SetWindowLongW(GetHWND(), GWL_STYLE, GetWindowLongW(GetHWND(), GWL_STYLE) & ~(WS_CAPTION | WS_MAXIMIZEBOX));
+    if (GetManager().FindCustomAttribute(L"showshadow") && shadow.Create(GetHWND(), &GetManager())) {
+      shadow.SetSize(6);
+      shadow.SetSharpness(10);
+      shadow.SetPosition(1, 1);
+    }
   }
+
+  WindowShadow shadow;
 
  private:
   std::wstring m_Layout;
@@ -356,21 +363,30 @@ TEST(DpiSkinPictures, EveryPageAndDialogAtFourScales) {
 TEST(DpiSkinPictures, ADialogOpensAtItsOwnersScaleCentredOnIt) {
   SetInstance(GetModuleHandleW(nullptr));
   SetArchiveType(kArchiveType7z);
+  WindowShadow::Initialize(GetModuleHandleW(nullptr));
   RealSkinWindow owner(L"mainWnd.xml");
   ASSERT_NE(owner.Create(nullptr, L"owner", WS_POPUP | WS_VISIBLE, 0), nullptr);
-  MoveToDpi(owner, 144);
+  MoveToDpi(owner, 192);
   owner.CenterWindow();
   RealSkinWindow dialog(L"exitTipWnd.xml");
   ASSERT_NE(dialog.Create(owner, L"dialog", WS_POPUP, 0), nullptr);
-  EXPECT_EQ(dialog.GetManager().GetScale(), DpiScale(144));
+  EXPECT_EQ(dialog.GetManager().GetScale(), DpiScale(192));
   dialog.CenterWindow();
+  dialog.ShowWindow(true, false);
   RECT o, d;
   GetWindowRect(owner, &o);
   GetWindowRect(dialog, &d);
-  EXPECT_EQ(d.right - d.left, 600);  // 400 x 180 at 1.5
-  EXPECT_EQ(d.bottom - d.top, 270);
+  EXPECT_EQ(d.right - d.left, 800);  // 400 x 180 at 2x
+  EXPECT_EQ(d.bottom - d.top, 360);
   EXPECT_NEAR((d.left + d.right) / 2, (o.left + o.right) / 2, 1);
   EXPECT_NEAR((d.top + d.bottom) / 2, (o.top + o.bottom) / 2, 1);
+  // Its shadow doubles too: (size 6 + sharpness 10 + 1) x 2 beyond each edge, moved by 2, 2.
+  ASSERT_TRUE(Pump([&] { return IsWindowVisible(dialog.shadow.GetHWND()) != FALSE; }));
+  const RECT sr = dialog.shadow.GetRect();
+  EXPECT_EQ(sr.left, d.left + 2 - 34);
+  EXPECT_EQ(sr.top, d.top + 2 - 34);
+  EXPECT_EQ(sr.right, d.right + 2 + 34);
+  EXPECT_EQ(sr.bottom, d.bottom + 2 + 34);
   DestroyWindow(dialog);
   DestroyWindow(owner);
 }

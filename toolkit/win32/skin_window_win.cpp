@@ -617,6 +617,7 @@ void SkinWindow::OnDpiChanged(int dpi, const RECT* suggested) {
   // The tree keeps its layout units; fonts, images, native fields and the window's
   // pixel size follow the new scale. The scale changes first, so that the WM_SIZE of
   // the move below maps the new size to the same layout size.
+  if (DpiScale(dpi) != m_Manager.GetScale()) m_Host->resources.DropBitmaps();
   m_Manager.SetScale(DpiScale(dpi));
   if (suggested) {
     SetWindowPos(m_Wnd, nullptr, suggested->left, suggested->top, suggested->right - suggested->left,
@@ -628,7 +629,6 @@ void SkinWindow::OnDpiChanged(int dpi, const RECT* suggested) {
   ApplyRoundCorner();
   m_Manager.NeedUpdate();
   m_Manager.Layout();
-  m_Manager.SyncNativeFields();
   ::InvalidateRect(m_Wnd, nullptr, FALSE);
   OnScaleChanged();
 }

@@ -59,6 +59,7 @@ class CMainWnd : public CSkinFrame {
   LRESULT HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) override;
   ~CMainWnd() override;
   void InitWindow() override;
+  void OnScaleChanged() override;
   void OnClick(zvui::NotifyMsg& msg) override;
   LRESULT OnSysCommand(UINT msg, WPARAM wParam, LPARAM lParam, bool& handled) override;
   LRESULT HandleCustomMessage(UINT msg, WPARAM wParam, LPARAM lParam, bool& handled) override;
@@ -76,6 +77,8 @@ class CMainWnd : public CSkinFrame {
   void LaunchProduct();
   void ApplyLanguage(int index);
   void FitWidthToText(const wchar_t* name);
+  // The product name labels and the labels that fit their texts, measured anew.
+  void FitLabelsToTexts();
   std::wstring LanguageTag() const;
   static uint32_t FindProcessByName(const std::wstring& exeName);
 

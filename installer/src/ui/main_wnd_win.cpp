@@ -119,13 +119,7 @@ void CMainWnd::InitWindow() {
     languageCombo->SelectItem(Settings().m_Language, false);
     ApplyLanguage(Settings().m_Language);
   }
-  for (const wchar_t* name : {L"softNameLbl", L"bTitleLbl1", L"bTitleLbl2", L"bTitleLbl3"}) {
-    auto* label = Find<zvui::LabelControl>(*this, name, L"Label");
-    if (!label) continue;
-    const zvui::Size extent = GetManager().MeasureText(kProductDisplayName, label->GetFont(), label->GetTextStyle());
-    label->SetFixedWidth(extent.cx);
-    label->SetText(kProductDisplayName);
-  }
+  FitLabelsToTexts();
 
   m_Session = std::make_unique<InstallSession>(
       [this](int code, double value, const wchar_t* text) { PostInstallerEvent(code, value, text); });
@@ -458,8 +452,22 @@ void CMainWnd::LaunchProduct() {
 void CMainWnd::ApplyLanguage(int index) {
   LoadLanguage(index, L"");
   if (zvui::Control* root = GetManager().GetRoot()) root->NeedUpdate();
+  FitLabelsToTexts();
+}
+
+void CMainWnd::FitLabelsToTexts() {
+  for (const wchar_t* name : {L"softNameLbl", L"bTitleLbl1", L"bTitleLbl2", L"bTitleLbl3"}) {
+    auto* label = Find<zvui::LabelControl>(*this, name, L"Label");
+    if (!label) continue;
+    const zvui::Size extent = GetManager().MeasureText(kProductDisplayName, label->GetFont(), label->GetTextStyle());
+    label->SetFixedWidth(extent.cx);
+    label->SetText(kProductDisplayName);
+  }
   for (const wchar_t* name : {L"lbLanguage", L"lbInstallPath", L"backBtn"}) FitWidthToText(name);
 }
+
+// A font of another pixel size measures a little differently: fit the labels again.
+void CMainWnd::OnScaleChanged() { FitLabelsToTexts(); }
 
 void CMainWnd::FitWidthToText(const wchar_t* name) {
   auto* label = Find<zvui::LabelControl>(*this, name, L"Label");
