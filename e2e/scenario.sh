@@ -87,6 +87,9 @@ scenario_quick_install() {
   e2e_step "the quick-install page"
   e2e_start_installer
   e2e_wait_page 0 quick-install 60
+  # The window has the layout's size at the screen's DPI (600 x 400 at 96).
+  e2e_expect_equal "the window's width" "$E2E_W" "$(e2e_scale 600)"
+  e2e_expect_equal "the window's height" "$E2E_H" "$(e2e_scale 400)"
   e2e_press defaultInstallBtn
 
   # 55 % of the download is 38 % of the bar; the install step 0.55 is 86 %.
