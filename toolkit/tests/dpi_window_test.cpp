@@ -209,15 +209,28 @@ TEST_F(DpiWindowTest, WmDpiChangedScalesTheWindowItsImagesTextAndHitTests) {
   const Rect ok = m.FindControl(L"okBtn")->GetPos();
   ASSERT_EQ(pic, Rect(20, 50, 60, 80));
 
+  // The DPI the window already has changes nothing (the suggested size would assume
+  // that the window was at another).
+  RECT before, after;
+  GetWindowRect(w, &before);
+  RECT bigger = {before.left + 7, before.top, before.left + 7 + 450, before.top + 300};
+  SendMessageW(w, WM_DPICHANGED, MAKEWPARAM(96, 96), reinterpret_cast<LPARAM>(&bigger));
+  GetWindowRect(w, &after);
+  EXPECT_TRUE(EqualRect(&before, &after));
+
   Ink ink96;
   for (int dpi : {96, 120, 144, 192, 96}) {
     SCOPED_TRACE(testing::Message() << "dpi " << dpi);
     const DpiScale s(dpi);
-    const RECT suggested = MoveToDpi(w, dpi);
+    if (dpi != m.GetScale().Dpi()) {
+      const RECT suggested = MoveToDpi(w, dpi);
+      RECT moved;
+      GetWindowRect(w, &moved);
+      EXPECT_EQ(moved.left, suggested.left);
+    }
     EXPECT_EQ(m.GetScale(), s);
     RECT rc;
     GetWindowRect(w, &rc);
-    EXPECT_EQ(rc.left, suggested.left);
     EXPECT_EQ(rc.right - rc.left, s.ToDevice(300));
     EXPECT_EQ(rc.bottom - rc.top, s.ToDevice(200));
     // The tree keeps its layout: the same rectangles in layout units.

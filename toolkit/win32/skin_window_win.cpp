@@ -297,9 +297,9 @@ LRESULT SkinWindow::OnCreate() {
     return -1;
   }
   m_Manager.AddNotifier(this);
-  // A dialog takes the scale of its owner's monitor (it is centred there), a window
-  // without one the scale of the monitor it opens on.
-  // An owner that is one of ours gives the scale it shows (the one its WM_DPICHANGED set).
+  // A dialog opens at its owner's scale, as it is centred on it: the scale an owner of
+  // ours shows (its WM_DPICHANGED set it), else the owner's DPI. A window without an
+  // owner takes the DPI of the monitor it opens on.
   HWND owner = GetWindow(m_Wnd, GW_OWNER);
   auto* ownerWindow = owner ? static_cast<SkinWindow*>(GetPropW(owner, kWindowProp)) : nullptr;
   m_Manager.SetScale(ownerWindow ? ownerWindow->m_Manager.GetScale() : DpiScale(WindowDpi(owner ? owner : m_Wnd)));
@@ -617,7 +617,10 @@ void SkinWindow::OnDpiChanged(int dpi, const RECT* suggested) {
   // The tree keeps its layout units; fonts, images, native fields and the window's
   // pixel size follow the new scale. The scale changes first, so that the WM_SIZE of
   // the move below maps the new size to the same layout size.
-  if (DpiScale(dpi) != m_Manager.GetScale()) m_Host->resources.DropBitmaps();
+  // Already at that scale (a dialog sized for its owner's monitor that has just moved
+  // there): the suggested size would scale it a second time.
+  if (DpiScale(dpi) == m_Manager.GetScale()) return;
+  m_Host->resources.DropBitmaps();
   m_Manager.SetScale(DpiScale(dpi));
   if (suggested) {
     SetWindowPos(m_Wnd, nullptr, suggested->left, suggested->top, suggested->right - suggested->left,
