@@ -77,8 +77,10 @@ class CMainWnd : public CSkinFrame {
   void LaunchProduct();
   void ApplyLanguage(int index);
   void FitWidthToText(const wchar_t* name);
-  // The product name labels and the labels that fit their texts, measured anew.
-  void FitLabelsToTexts();
+  // The product name labels fitted to the name; the labels of the language's texts
+  // fitted to them (after a language was applied).
+  void FitProductNames();
+  void FitLanguageLabels();
   std::wstring LanguageTag() const;
   static uint32_t FindProcessByName(const std::wstring& exeName);
 

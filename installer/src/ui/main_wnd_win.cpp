@@ -119,7 +119,7 @@ void CMainWnd::InitWindow() {
     languageCombo->SelectItem(Settings().m_Language, false);
     ApplyLanguage(Settings().m_Language);
   }
-  FitLabelsToTexts();
+  FitProductNames();
 
   m_Session = std::make_unique<InstallSession>(
       [this](int code, double value, const wchar_t* text) { PostInstallerEvent(code, value, text); });
@@ -452,10 +452,10 @@ void CMainWnd::LaunchProduct() {
 void CMainWnd::ApplyLanguage(int index) {
   LoadLanguage(index, L"");
   if (zvui::Control* root = GetManager().GetRoot()) root->NeedUpdate();
-  FitLabelsToTexts();
+  FitLanguageLabels();
 }
 
-void CMainWnd::FitLabelsToTexts() {
+void CMainWnd::FitProductNames() {
   for (const wchar_t* name : {L"softNameLbl", L"bTitleLbl1", L"bTitleLbl2", L"bTitleLbl3"}) {
     auto* label = Find<zvui::LabelControl>(*this, name, L"Label");
     if (!label) continue;
@@ -463,11 +463,18 @@ void CMainWnd::FitLabelsToTexts() {
     label->SetFixedWidth(extent.cx);
     label->SetText(kProductDisplayName);
   }
+}
+
+void CMainWnd::FitLanguageLabels() {
   for (const wchar_t* name : {L"lbLanguage", L"lbInstallPath", L"backBtn"}) FitWidthToText(name);
 }
 
-// A font of another pixel size measures a little differently: fit the labels again.
-void CMainWnd::OnScaleChanged() { FitLabelsToTexts(); }
+void CMainWnd::OnScaleChanged() {
+  // A font of another pixel size measures a little differently: fit the labels again
+  // that were fitted to their texts.
+  FitProductNames();
+  if (languageCombo) FitLanguageLabels();
+}
 
 void CMainWnd::FitWidthToText(const wchar_t* name) {
   auto* label = Find<zvui::LabelControl>(*this, name, L"Label");
