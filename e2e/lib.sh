@@ -24,6 +24,19 @@ e2e_screen_py=$e2e_src/e2e/screen.py
 
 . "$e2e_src/scripts/wine-env.sh"
 
+# The screen's DPI for the run (the prefix's LogPixels): the installer and the viewer
+# scale their windows by it, and positions given here in 96-DPI units scale with them.
+E2E_DPI=${E2E_DPI:-96}
+# e2e_scale <n>: a length or coordinate of the layouts at E2E_DPI, as the toolkit rounds it.
+e2e_scale() { echo $((($1 * E2E_DPI * 2 + 96) / 192)); }
+e2e_scale_rect() {  # "x,y,w,h" in layout units: the device rectangle covering it
+  local IFS=, r
+  read -r -a r <<<"$1"
+  local l t
+  l=$(e2e_scale "${r[0]}") t=$(e2e_scale "${r[1]}")
+  echo "$l,$t,$(($(e2e_scale $((r[0] + r[2]))) - l)),$(($(e2e_scale $((r[1] + r[3]))) - t))"
+}
+
 E2E_STEP="starting"
 E2E_XVFB_PID=""
 E2E_DEVSERVER_PID=""
@@ -92,6 +105,9 @@ e2e_begin() {
     e2e_end_prefix_programs
   fi
   zv_e2e_prefix "$(e2e_winpath "$e2e_recorder")" || e2e_fail "the prefix could not be prepared"
+  # Set on every run, so a run at another DPI leaves none behind; read at each process start.
+  wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$E2E_DPI" /f >/dev/null 2>&1 ||
+    e2e_fail "the prefix's DPI could not be set"
   if [ -z "$E2E_SHARED_SESSION" ]; then
     # No session of this prefix may be left from an interrupted run: its windows would be
     # on another screen.
@@ -347,9 +363,9 @@ e2e_dialog_window() { e2e_wait_window installer.exe '^消息框$' "${1:-30}"; }
 # The pointer rests off the window, so no button shows its hover picture.
 e2e_park_pointer() { xdotool mousemove 0 0; }
 
-# e2e_click <x> <y>: a click at that point of the window found last.
+# e2e_click <x> <y>: a click at that point (in layout units) of the window found last.
 e2e_click() {
-  xdotool mousemove $((E2E_X + $1)) $((E2E_Y + $2)) click 1
+  xdotool mousemove $((E2E_X + $(e2e_scale "$1"))) $((E2E_Y + $(e2e_scale "$2"))) click 1
   e2e_park_pointer
 }
 
@@ -382,11 +398,12 @@ e2e_press() {  # control name from E2E_AT
 # Pictures of the skin, taken once per build of skin-viewer.exe: the four pages and the
 # dialogs. Regions that change during a run are left out of a page's mask: the folder
 # field on page 1, the progress text and bar on page 2.
-E2E_EDIT_RECT="114,180,340,40"
-E2E_PROGRESS_RECT="100,300,400,75"
+E2E_EDIT_RECT=$(e2e_scale_rect "114,180,340,40")
+E2E_PROGRESS_RECT=$(e2e_scale_rect "100,300,400,75")
 e2e_references() {
   local key
   key=$(cat "$e2e_viewer" "$e2e_screen_py" | md5sum | cut -c1-12)
+  [ "$E2E_DPI" = 96 ] || key="$key-dpi$E2E_DPI"
   E2E_REFS=$e2e_win32/e2e/references/$key
   mkdir -p "$E2E_REFS"
   (
@@ -422,7 +439,7 @@ e2e_reference() {
   eval "$place"
   local at
   for at in ${E2E_REF_CLICKS:-}; do
-    xdotool mousemove $((X + ${at%,*})) $((Y + ${at#*,})) click 1
+    xdotool mousemove $((X + $(e2e_scale "${at%,*}"))) $((Y + $(e2e_scale "${at#*,}"))) click 1
   done
   e2e_park_pointer
   sleep 2  # the page's animations start, the finish animation ends

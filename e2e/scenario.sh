@@ -6,7 +6,7 @@
 #   e2e/scenario.sh <quick_install | custom_install | download_retry | package_failure |
 #                    cover_install | second_instance | window_rules | resume_download |
 #                    keyboard_only | english_install>
-# Screenshots and logs stay in build/win32/e2e/<scenario>/.
+# Screenshots and logs stay in build/win32/e2e/<scenario>/ (<scenario>-dpi<N>/ with E2E_DPI=N).
 set -euo pipefail
 . "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 
@@ -87,6 +87,9 @@ scenario_quick_install() {
   e2e_step "the quick-install page"
   e2e_start_installer
   e2e_wait_page 0 quick-install 60
+  # The window has the layout's size at the screen's DPI (600 x 400 at 96).
+  e2e_expect_equal "the window's width" "$E2E_W" "$(e2e_scale 600)"
+  e2e_expect_equal "the window's height" "$E2E_H" "$(e2e_scale 400)"
   e2e_press defaultInstallBtn
 
   # 55 % of the download is 38 % of the bar; the install step 0.55 is 86 %.
@@ -647,6 +650,8 @@ scenario_english_install() {
 }
 
 declare -F "scenario_$scenario" >/dev/null || { sed -n '2,8p' "${BASH_SOURCE[0]}" >&2; exit 2; }
-e2e_begin "$e2e_win32/e2e/$scenario"
+work="$e2e_win32/e2e/$scenario"
+[ "$E2E_DPI" = 96 ] || work="$work-dpi$E2E_DPI"  # E2E_DPI: a run on a screen of that DPI
+e2e_begin "$work"
 "scenario_$scenario"
 e2e_log "$scenario passed (screenshots in $E2E_WORK/screens)"

@@ -1,5 +1,5 @@
 // installer.exe itself: what its file carries (icon 145, the manifest asking for
-// administrator rights and common controls 6, the version, the skin "ZIPRES" 147 in
+// administrator rights, common controls 6 and per-monitor DPI awareness, the version, the skin "ZIPRES" 147 in
 // language 2052, a 32-bit GUI image) and how its entry point starts and ends: a window
 // that closes with exit code 0, -1 at once while another holds the instance lock, and
 // the analytics reports of a run at the collector once it has ended.
@@ -53,6 +53,24 @@ TEST(Program, FileCarriesItsResources) {
                                              MAKELANGID(LANG_NEUTRAL, SUBLANG_NEUTRAL));
   EXPECT_NE(manifest.find("level=\"requireAdministrator\""), std::string::npos) << manifest;
   EXPECT_NE(manifest.find("name=\"Microsoft.Windows.Common-Controls\" version=\"6.0.0.0\""), std::string::npos);
+  // The system's loader reads the DPI awareness from the manifest (its namespaces must be
+  // exact): per-monitor v2, else per-monitor; "true/pm" for Windows 8.1 and 7.
+  ACTCTXW context = {};
+  context.cbSize = sizeof(context);
+  context.dwFlags = ACTCTX_FLAG_RESOURCE_NAME_VALID;
+  context.lpSource = path.c_str();
+  context.lpResourceName = MAKEINTRESOURCEW(1);
+  HANDLE actctx = CreateActCtxW(&context);
+  ASSERT_NE(actctx, INVALID_HANDLE_VALUE);
+  auto setting = [actctx](const wchar_t* space, const wchar_t* name) {
+    wchar_t value[64] = {};
+    SIZE_T written = 0;
+    return QueryActCtxSettingsW(0, actctx, space, name, value, 64, &written) ? std::wstring(value) : L"(none)";
+  };
+  EXPECT_EQ(setting(L"http://schemas.microsoft.com/SMI/2016/WindowsSettings", L"dpiAwareness"),
+            L"PerMonitorV2, PerMonitor");
+  EXPECT_EQ(setting(L"http://schemas.microsoft.com/SMI/2005/WindowsSettings", L"dpiAware"), L"true/pm");
+  ReleaseActCtx(actctx);
   const std::string skin =
       ResourceBytes(module, L"ZIPRES", MAKEINTRESOURCEW(147), MAKELANGID(LANG_CHINESE, SUBLANG_CHINESE_SIMPLIFIED));
   EXPECT_EQ(skin.substr(0, 6), std::string("7z\xBC\xAF\x27\x1C", 6));

@@ -27,6 +27,11 @@ struct ImageDraw {
   bool hole = false;
   bool xtiled = false;
   bool ytiled = false;
+  // The file and mask the image came from, so that a scaling canvas can pick the
+  // image set for its scale (empty: draw the image as given).
+  std::wstring file;
+  bool hasMask = false;
+  Color mask = 0;
 };
 
 class Canvas {

@@ -326,6 +326,9 @@ bool Control::DrawImage(Canvas& canvas, const ImageAttr& attr) {
   draw.hole = attr.hole;
   draw.xtiled = attr.xtiled;
   draw.ytiled = attr.ytiled;
+  draw.file = attr.file;
+  draw.hasMask = attr.hasMask;
+  draw.mask = attr.mask;
   canvas.DrawImage(*image, draw);
   return true;
 }

@@ -101,6 +101,11 @@ bool ParseImageAttr(const std::wstring& text, ImageAttr* out) {
   return !out->file.empty();
 }
 
+uint64_t NewImageSerial() {
+  static uint64_t nextSerial = 0;  // UI thread only
+  return ++nextSerial;
+}
+
 bool DecodeImage(const void* data, size_t size, Image* out, bool hasMask, Color mask) {
   if (!data || size == 0 || size > 0x7FFFFFFF) return false;
   if (!PngChunksFit(static_cast<const unsigned char*>(data), size)) return false;
@@ -112,8 +117,7 @@ bool DecodeImage(const void* data, size_t size, Image* out, bool hasMask, Color 
   unsigned char* rgba =
       stbi_load_from_memory(static_cast<const stbi_uc*>(data), static_cast<int>(size), &w, &h, &n, 4);
   if (!rgba) return false;
-  static uint64_t nextSerial = 0;  // UI thread only
-  out->serial = ++nextSerial;
+  out->serial = NewImageSerial();
   out->width = w;
   out->height = h;
   out->hasAlpha = false;

@@ -47,6 +47,9 @@ struct Image {
 // can claim any size: a 32-bit process that tried it would run out of memory.
 constexpr size_t kMaxImagePixels = size_t{1} << 24;
 
+// A serial no other image has (decoded or made from another one).
+uint64_t NewImageSerial();
+
 // Decodes PNG (and the other formats of the decoder) into a premultiplied image. With a
 // mask, pixels whose RGB equals the mask's RGB become fully transparent. False for a
 // file that cannot be decoded, is larger than kMaxImagePixels, or is a PNG with a chunk

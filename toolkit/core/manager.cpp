@@ -38,7 +38,15 @@ ControlManager::~ControlManager() {
 
 void ControlManager::SetResourceLoader(ResourceLoader loader) {
   m_Loader = loader;
+  m_ScaledImages.SetLoader(loader);
   m_Images.SetLoader(std::move(loader));
+}
+
+void ControlManager::SetScale(const DpiScale& scale) {
+  if (scale == m_Scale) return;
+  m_Scale = scale;
+  m_ScaledImages.KeepOnly(scale);
+  NeedUpdate();
 }
 
 bool ControlManager::LoadResource(const std::wstring& name, std::string* bytes) const {

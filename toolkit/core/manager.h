@@ -13,7 +13,9 @@
 
 #include "toolkit/core/canvas.h"
 #include "toolkit/core/control.h"
+#include "toolkit/core/dpi_scale.h"
 #include "toolkit/core/image.h"
+#include "toolkit/core/image_resample.h"
 
 namespace zvui {
 
@@ -71,11 +73,11 @@ class ManagerHost {
   virtual void TakeKeyboardFocus() {}
   // Tells assistive technology that something changed.
   virtual void OnAccessibilityEvent(AccEvent event, Control* control) {}
-  // Extent of a text when no paint is in progress.
+  // Extent of a text when no paint is in progress, in layout units.
   virtual Size MeasureText(const std::wstring& text, const FontInfo& font, unsigned style, int maxWidth);
 };
 
-// Window attributes of the layout's root element.
+// Window attributes of the layout's root element, in layout units.
 struct WindowInfo {
   Size size;
   Rect caption;        // drag band: its bottom (and left/right when set) from the top edge
@@ -100,6 +102,14 @@ class ControlManager {
   void SetResourceLoader(ResourceLoader loader);
   bool LoadResource(const std::wstring& name, std::string* bytes) const;
   ImageCache& Images() { return m_Images; }
+  // The images of the window's scale (see ScaledCanvas).
+  ScaledImageCache& ScaledImages() { return m_ScaledImages; }
+
+  // The window's scale: its DPI / 96. The tree stays in layout units (96 DPI); the host
+  // maps painting, input and native child windows with this. Changing it drops the
+  // images of the old scale and lays the tree out again.
+  void SetScale(const DpiScale& scale);
+  const DpiScale& GetScale() const { return m_Scale; }
 
   // Root of the tree (owned). Attaching initialises every control (DoInit) and lays out.
   void AttachRoot(std::unique_ptr<Control> root);
@@ -214,6 +224,8 @@ class ControlManager {
   ManagerHost* m_Host = nullptr;
   ResourceLoader m_Loader;
   ImageCache m_Images;
+  ScaledImageCache m_ScaledImages;
+  DpiScale m_Scale;
   std::unique_ptr<Control> m_Root;
   WindowInfo m_Window;
   std::map<std::wstring, std::wstring> m_Custom;  // lower-cased name -> value

@@ -45,4 +45,13 @@ Rect ShadowParams::ShadowRect(const Rect& owner) const {
               owner.bottom + m_OffsetY + extent);
 }
 
+ShadowParams ShadowParams::Scaled(const DpiScale& scale) const {
+  ShadowParams p = *this;
+  p.m_Size = scale.ToDevice(m_Size);
+  p.m_Sharpness = static_cast<unsigned>(scale.ToDevice(static_cast<int>(m_Sharpness) + 1) - 1);
+  p.m_OffsetX = scale.ToDevice(m_OffsetX);
+  p.m_OffsetY = scale.ToDevice(m_OffsetY);
+  return p;
+}
+
 }  // namespace zvui

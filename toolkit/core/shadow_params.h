@@ -2,6 +2,7 @@
 // value outside its range ignores it and returns false.
 #pragma once
 
+#include "toolkit/core/dpi_scale.h"
 #include "toolkit/core/geometry.h"
 
 namespace zvui {
@@ -26,6 +27,9 @@ class ShadowParams {
   unsigned AlphaAt(int distance) const;
   // The shadow window's rectangle around the owner's rectangle.
   Rect ShadowRect(const Rect& owner) const;
+  // The same shadow in device pixels of a window at this scale: size, spread and offset
+  // grow with it (beyond the ranges of the setters, which are in layout units).
+  ShadowParams Scaled(const DpiScale& scale) const;
 
  private:
   int m_Size = 0;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "toolkit/core/accessibility.h"
 #include "toolkit/core/resources.h"
 #include "toolkit/win32/skin_window.h"
 #include "toolkit/win32/toolkit_win.h"
@@ -272,6 +273,36 @@ TEST_F(AccessibleWindowTest, DefaultActionClicksAndAGoneWindowIsNotConnected) {
   BSTR name = nullptr;
   EXPECT_EQ(acc->get_accName(ok, &name), static_cast<HRESULT>(CO_E_OBJNOTCONNECTED));
   EXPECT_EQ(acc->accDoDefaultAction(ok), static_cast<HRESULT>(CO_E_OBJNOTCONNECTED));
+  acc->Release();
+}
+
+TEST_F(AccessibleWindowTest, LocationsAndHitTestsAreInScreenPixelsAtTheWindowsScale) {
+  Window w(L"ExitTipWnd.xml");
+  ASSERT_NE(w.Create(nullptr, L"", WS_POPUP | WS_VISIBLE, 0), nullptr);
+  RECT rc;
+  GetWindowRect(w, &rc);
+  RECT suggested = {rc.left, rc.top, rc.left + 800, rc.top + 360};
+  SendMessageW(w, WM_DPICHANGED, MAKEWPARAM(192, 192), reinterpret_cast<LPARAM>(&suggested));
+  GetWindowRect(w, &rc);
+  IAccessible* acc = ClientObject(w);
+  ASSERT_NE(acc, nullptr);
+  const std::vector<Node> nodes = Walk(acc);
+  const std::vector<AccItem> items = AccessibleItems(w.GetManager());
+  ASSERT_EQ(nodes.size(), items.size());
+  ASSERT_FALSE(items.empty());
+  for (size_t i = 0; i < items.size(); ++i) {
+    SCOPED_TRACE(nodes[i].name);
+    const Rect& r = items[i].rect;  // layout units
+    EXPECT_EQ(nodes[i].location.left, rc.left + 2 * r.left);
+    EXPECT_EQ(nodes[i].location.top, rc.top + 2 * r.top);
+    EXPECT_EQ(nodes[i].location.right, rc.left + 2 * r.right);
+    EXPECT_EQ(nodes[i].location.bottom, rc.top + 2 * r.bottom);
+    // A point in the right half of the control, outside its 96-DPI rectangle there.
+    VARIANT hit;
+    ASSERT_EQ(acc->accHitTest(rc.left + 2 * r.right - 1, rc.top + 2 * r.bottom - 1, &hit), S_OK);
+    EXPECT_EQ(hit.vt, VT_I4);
+    EXPECT_EQ(hit.lVal, static_cast<LONG>(i) + 1);
+  }
   acc->Release();
 }
 

@@ -12,6 +12,16 @@
 #include "stb_image_write.h"
 
 namespace zvui {
+
+// A PNG of straight RGBA rows, for the tests that feed images through the decoder.
+std::string EncodePngForTest(int w, int h, const std::vector<unsigned char>& rgba) {
+  std::string out;
+  stbi_write_png_to_func(
+      [](void* ctx, void* data, int size) { static_cast<std::string*>(ctx)->append(static_cast<char*>(data), size); },
+      &out, w, h, 4, rgba.data(), w * 4);
+  return out;
+}
+
 namespace {
 
 TEST(ImageAttr, ParsesPathsAndKeyValueLists) {
@@ -128,13 +138,7 @@ TEST(Attributes, ReadsAttributeLists) {
   }
 }
 
-std::string EncodePng(int w, int h, const std::vector<unsigned char>& rgba) {
-  std::string out;
-  stbi_write_png_to_func(
-      [](void* ctx, void* data, int size) { static_cast<std::string*>(ctx)->append(static_cast<char*>(data), size); },
-      &out, w, h, 4, rgba.data(), w * 4);
-  return out;
-}
+std::string EncodePng(int w, int h, const std::vector<unsigned char>& rgba) { return EncodePngForTest(w, h, rgba); }
 
 TEST(ImageDecode, PremultipliesAndAppliesTheMask) {
   // Red opaque, green half transparent, blue opaque, white transparent.

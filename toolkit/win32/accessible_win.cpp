@@ -222,7 +222,9 @@ class WindowAccessible : public IAccessible {
     AccItem item;
     const HRESULT hr = Find(child, &item);
     if (FAILED(hr)) return hr;
-    RECT rc = {item.rect.left, item.rect.top, item.rect.right, item.rect.bottom};
+    // The items are in layout units; readers want screen pixels.
+    const Rect device = m_Manager->GetScale().ToDevice(item.rect);
+    RECT rc = {device.left, device.top, device.right, device.bottom};
     if (hr == S_OK) GetClientRect(m_Wnd, &rc);
     POINT origin = {rc.left, rc.top};
     ClientToScreen(m_Wnd, &origin);
@@ -260,11 +262,12 @@ class WindowAccessible : public IAccessible {
     GetClientRect(m_Wnd, &client);
     if (!PtInRect(&client, pt)) return S_FALSE;
     const std::vector<AccItem> items = AccessibleItems(*m_Manager);
+    const Point at = m_Manager->GetScale().ToLayout(Point{pt.x, pt.y});
     out->vt = VT_I4;
     out->lVal = CHILDID_SELF;
     // Later items are drawn over earlier ones.
     for (size_t i = items.size(); i-- > 0;) {
-      if (items[i].rect.Contains(Point{pt.x, pt.y})) {
+      if (items[i].rect.Contains(at)) {
         out->lVal = static_cast<LONG>(i) + 1;
         break;
       }

@@ -25,6 +25,9 @@ class GdiResources {
   HFONT Font(const FontInfo& font);
   // A DIB section holding the image's premultiplied pixels, made once per image.
   HBITMAP Bitmap(const Image& image);
+  // Frees every bitmap made so far (after a change of scale, whose images are new ones);
+  // the images still in use get theirs again on their next paint.
+  void DropBitmaps();
   Size MeasureText(const std::wstring& text, const FontInfo& font, unsigned style, int maxWidth);
 
  private:

@@ -53,6 +53,11 @@ HBITMAP GdiResources::Bitmap(const Image& image) {
   return bmp;
 }
 
+void GdiResources::DropBitmaps() {
+  for (auto& [serial, bmp] : m_Bitmaps) DeleteObject(bmp);
+  m_Bitmaps.clear();
+}
+
 Size GdiResources::MeasureText(const std::wstring& text, const FontInfo& font, unsigned style, int maxWidth) {
   HDC dc = GetDC(nullptr);
   HGDIOBJ old = SelectObject(dc, Font(font));

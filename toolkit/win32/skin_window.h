@@ -2,6 +2,10 @@
 // the skin. Programs derive from it and override the hooks below; the window procedure
 // calls them on the UI thread.
 //
+// Scale: the tree, the layout's Window attributes and every coordinate the program gives
+// the toolkit are in 96-DPI layout units; the window maps them to device pixels by its
+// DPI (GetManager().GetScale()), follows WM_DPICHANGED, and is sized ToDevice(size).
+//
 // Creation: Create() makes the native window; during WM_CREATE the window loads its
 // skin (see GetResourceType), builds the tree from GetSkinFile() (asking
 // CreateControl for unknown elements), applies the layout's Window element (size,
@@ -64,6 +68,8 @@ class SkinWindow : public NotifyListener {
   virtual LRESULT MessageFilter(UINT msg, WPARAM wParam, LPARAM lParam, bool& handled);
   // A control for a layout element the toolkit does not know (new object), or null.
   virtual Control* CreateControl(const std::wstring& elementName) { return nullptr; }
+  // After the window moved to a new scale (WM_DPICHANGED), laid out again at it.
+  virtual void OnScaleChanged() {}
   // After WM_NCDESTROY; the object may delete itself here.
   virtual void OnFinalMessage(HWND wnd) {}
 
@@ -111,6 +117,9 @@ class SkinWindow : public NotifyListener {
   LRESULT OnNcHitTest(LPARAM lParam);
   void OnPaint();
   void ApplyRoundCorner();
+  // WM_DPICHANGED: the new DPI and the rectangle the system suggests.
+  void OnDpiChanged(int dpi, const RECT* suggested);
+  Point LayoutPoint(LPARAM lParam) const;
   // Keys of the native edit that the system's single-line edit lacks; true when used.
   bool EditKey(HWND edit, WPARAM key);
 

@@ -6,8 +6,10 @@
 
 #include "toolkit/core/accessibility.h"
 #include "toolkit/core/resources.h"
+#include "toolkit/core/scaled_canvas.h"
 #include "toolkit/markup/markup_loader.h"
 #include "toolkit/win32/accessible_win.h"
+#include "toolkit/win32/dpi_win.h"
 #include "toolkit/win32/gdi_canvas.h"
 #include "toolkit/win32/toolkit_win.h"
 #include "base/log.h"
@@ -45,16 +47,18 @@ std::string ReadWholeFile(const std::wstring& path, bool* ok) {
 
 COLORREF ToColorRef(Color c) { return RGB((c >> 16) & 0xFF, (c >> 8) & 0xFF, c & 0xFF); }
 
-// The native edit window over an Edit control.
+// The native edit window over an Edit control. It lives in device pixels: its place
+// and font follow the window's scale.
 class NativeEdit : public NativeTextField {
  public:
-  NativeEdit(HWND parent, EditControl& edit, HFONT font, int fontHeight) : m_FontHeight(fontHeight) {
+  NativeEdit(HWND parent, EditControl& edit, ControlManager& manager, GdiResources& resources)
+      : m_Edit(edit), m_Manager(manager), m_Resources(resources) {
     DWORD style = WS_CHILD | ES_AUTOHSCROLL | ES_LEFT;
     if (edit.IsPassword()) style |= ES_PASSWORD;
     if (edit.IsReadOnly()) style |= ES_READONLY;
     m_Wnd = CreateWindowExW(0, L"EDIT", L"", style, 0, 0, 0, 0, parent, nullptr, GetInstance(), nullptr);
     if (m_Wnd) {
-      SendMessageW(m_Wnd, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+      UpdateFont();
       SendMessageW(m_Wnd, EM_LIMITTEXT, edit.GetMaxChar(), 0);
       SendMessageW(m_Wnd, EM_SETMARGINS, EC_LEFTMARGIN | EC_RIGHTMARGIN, 0);
       SetPropW(m_Wnd, L"zvui.Edit", &edit);
@@ -74,10 +78,12 @@ class NativeEdit : public NativeTextField {
     text.resize(static_cast<size_t>(n));
     return text;
   }
-  void Update(const Rect& rect, bool visible, bool enabled) override {
+  void Update(const Rect& layoutRect, bool visible, bool enabled) override {
     if (!m_Wnd) return;
+    UpdateFont();
+    const Rect rect = m_Manager.GetScale().ToDevice(layoutRect);
     // A single-line edit draws at its top: centre a box of one text line in the area.
-    const int h = std::min(rect.Height(), m_FontHeight + 4);
+    const int h = std::min(rect.Height(), m_FontHeight + m_Manager.GetScale().ToDevice(4));
     const int top = rect.top + (rect.Height() - h) / 2;
     SetWindowPos(m_Wnd, nullptr, rect.left, top, rect.Width(), h,
                  SWP_NOZORDER | SWP_NOACTIVATE | (visible ? SWP_SHOWWINDOW : SWP_HIDEWINDOW));
@@ -88,8 +94,22 @@ class NativeEdit : public NativeTextField {
   }
 
  private:
+  // The control's font at the window's scale; a new scale gives the field a new font.
+  void UpdateFont() {
+    const FontInfo font = m_Manager.GetScale().ToDevice(m_Manager.GetFont(m_Edit.GetFont()));
+    HFONT f = m_Resources.Font(font);
+    if (f == m_Font) return;
+    m_Font = f;
+    m_FontHeight = font.size;
+    SendMessageW(m_Wnd, WM_SETFONT, reinterpret_cast<WPARAM>(f), TRUE);
+  }
+
   HWND m_Wnd = nullptr;
-  int m_FontHeight;
+  EditControl& m_Edit;
+  ControlManager& m_Manager;
+  GdiResources& m_Resources;
+  HFONT m_Font = nullptr;
+  int m_FontHeight = 0;
 };
 
 }  // namespace
@@ -100,7 +120,8 @@ class SkinWindow::Host : public ManagerHost {
   explicit Host(SkinWindow& owner) : m_Owner(owner) {}
   void InvalidateRect(const Rect& rect) override {
     if (!m_Owner.m_Wnd) return;
-    RECT rc = {rect.left, rect.top, rect.right, rect.bottom};
+    const Rect device = m_Owner.m_Manager.GetScale().CoverToDevice(rect);
+    RECT rc = {device.left, device.top, device.right, device.bottom};
     ::InvalidateRect(m_Owner.m_Wnd, &rc, FALSE);
   }
   bool StartTimer(uintptr_t key, unsigned periodMs) override {
@@ -128,11 +149,13 @@ class SkinWindow::Host : public ManagerHost {
   }
   std::unique_ptr<NativeTextField> CreateTextField(EditControl& edit) override {
     if (!m_Owner.m_Wnd) return nullptr;
-    const FontInfo& font = m_Owner.m_Manager.GetFont(edit.GetFont());
-    return std::make_unique<NativeEdit>(m_Owner.m_Wnd, edit, resources.Font(font), font.size);
+    return std::make_unique<NativeEdit>(m_Owner.m_Wnd, edit, m_Owner.m_Manager, resources);
   }
   Size MeasureText(const std::wstring& text, const FontInfo& font, unsigned style, int maxWidth) override {
-    return resources.MeasureText(text, font, style, maxWidth);
+    return MeasureTextScaled(
+        m_Owner.m_Manager.GetScale(),
+        [this](const std::wstring& t, const FontInfo& f, unsigned s, int w) { return resources.MeasureText(t, f, s, w); },
+        text, font, style, maxWidth);
   }
 
   GdiResources resources;
@@ -274,13 +297,19 @@ LRESULT SkinWindow::OnCreate() {
     return -1;
   }
   m_Manager.AddNotifier(this);
-  const Size size = m_Manager.Window().size;
+  // A dialog opens at its owner's scale, as it is centred on it: the scale an owner of
+  // ours shows (its WM_DPICHANGED set it), else the owner's DPI. A window without an
+  // owner takes the DPI of the monitor it opens on.
+  HWND owner = GetWindow(m_Wnd, GW_OWNER);
+  auto* ownerWindow = owner ? static_cast<SkinWindow*>(GetPropW(owner, kWindowProp)) : nullptr;
+  m_Manager.SetScale(ownerWindow ? ownerWindow->m_Manager.GetScale() : DpiScale(WindowDpi(owner ? owner : m_Wnd)));
+  const Size size = m_Manager.GetScale().ToDevice(m_Manager.Window().size);
   if (size.cx > 0 && size.cy > 0) {
     SetWindowPos(m_Wnd, nullptr, 0, 0, size.cx, size.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
   }
   RECT rc;
   GetClientRect(m_Wnd, &rc);
-  m_Manager.SetClientSize(Size{rc.right - rc.left, rc.bottom - rc.top});
+  m_Manager.SetClientSize(m_Manager.GetScale().ToLayout(Size{rc.right - rc.left, rc.bottom - rc.top}));
   m_Manager.AttachRoot(std::move(root));
   ApplyRoundCorner();
   InitWindow();
@@ -289,7 +318,7 @@ LRESULT SkinWindow::OnCreate() {
 }
 
 void SkinWindow::ApplyRoundCorner() {
-  const Size round = m_Manager.Window().roundCorner;
+  const Size round = m_Manager.GetScale().ToDevice(m_Manager.Window().roundCorner);
   if (!m_Wnd || (round.cx <= 0 && round.cy <= 0) || IsZoomed(m_Wnd)) return;
   RECT rc;
   GetWindowRect(m_Wnd, &rc);
@@ -300,13 +329,13 @@ void SkinWindow::ApplyRoundCorner() {
 LRESULT SkinWindow::OnNcHitTest(LPARAM lParam) {
   // An open list closes on a press anywhere in the window, the caption band too.
   if (m_Manager.GetPopup()) return HTCLIENT;
-  POINT pt = {GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
-  ScreenToClient(m_Wnd, &pt);
-  RECT client;
-  GetClientRect(m_Wnd, &client);
+  POINT device = {GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+  ScreenToClient(m_Wnd, &device);
+  const Point pt = m_Manager.GetScale().ToLayout(Point{device.x, device.y});
+  const Size client = m_Manager.GetClientSize();
   const Rect& cap = m_Manager.Window().caption;
-  if (pt.x >= client.left + cap.left && pt.x < client.right - cap.right && pt.y >= cap.top && pt.y < cap.bottom) {
-    Control* hit = m_Manager.FindControlAt(Point{pt.x, pt.y});
+  if (pt.x >= cap.left && pt.x < client.cx - cap.right && pt.y >= cap.top && pt.y < cap.bottom) {
+    Control* hit = m_Manager.FindControlAt(pt);
     const bool interactive = hit && hit->IsEnabled() &&
                              (hit->GetInterface(L"Button") || hit->GetInterface(L"Edit") || hit->GetInterface(L"Combo"));
     if (!interactive) return HTCAPTION;
@@ -324,11 +353,12 @@ void SkinWindow::OnPaint() {
   if (!paint.IsEmpty() && m_Host->buffer.Ensure(client.right, client.bottom)) {
     HDC mem = m_Host->buffer.DC();
     {
-      GdiCanvas canvas(mem, m_Host->resources);
-      canvas.PushClip(paint);
-      canvas.FillRect(paint, 0xFFFFFFFF);
-      m_Manager.Paint(canvas, paint);
-      canvas.PopClip();
+      GdiCanvas device(mem, m_Host->resources);
+      device.PushClip(paint);
+      device.FillRect(paint, 0xFFFFFFFF);
+      ScaledCanvas canvas(device, m_Manager.GetScale(), &m_Manager.ScaledImages());
+      m_Manager.Paint(canvas, m_Manager.GetScale().CoverToLayout(paint));
+      device.PopClip();
     }
     BitBlt(dc, paint.left, paint.top, paint.Width(), paint.Height(), mem, paint.left, paint.top, SRCCOPY);
   }
@@ -466,9 +496,22 @@ LRESULT SkinWindow::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_NCHITTEST:
       return OnNcHitTest(lParam);
     case WM_SIZE: {
-      m_Manager.SetClientSize(Size{LOWORD(lParam), HIWORD(lParam)});
+      m_Manager.SetClientSize(m_Manager.GetScale().ToLayout(Size{LOWORD(lParam), HIWORD(lParam)}));
       ApplyRoundCorner();
       break;
+    }
+    case WM_DPICHANGED:
+      OnDpiChanged(HIWORD(wParam), reinterpret_cast<const RECT*>(lParam));
+      return 0;
+    case WM_GETMINMAXINFO: {
+      auto* info = reinterpret_cast<MINMAXINFO*>(lParam);
+      const Size minSize = m_Manager.GetScale().ToDevice(m_Manager.Window().minInfo);
+      const Size maxSize = m_Manager.GetScale().ToDevice(m_Manager.Window().maxInfo);
+      if (minSize.cx > 0) info->ptMinTrackSize.x = minSize.cx;
+      if (minSize.cy > 0) info->ptMinTrackSize.y = minSize.cy;
+      if (maxSize.cx > 0) info->ptMaxTrackSize.x = maxSize.cx;
+      if (maxSize.cy > 0) info->ptMaxTrackSize.y = maxSize.cy;
+      return 0;
     }
     case WM_SYSCOMMAND:
       result = OnSysCommand(msg, wParam, lParam, handled);
@@ -488,10 +531,10 @@ LRESULT SkinWindow::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_ERASEBKGND:
       return 1;
     case WM_PRINTCLIENT: {
-      RECT client;
-      GetClientRect(wnd, &client);
-      GdiCanvas canvas(reinterpret_cast<HDC>(wParam), m_Host->resources);
-      m_Manager.Paint(canvas, Rect(0, 0, client.right, client.bottom));
+      GdiCanvas device(reinterpret_cast<HDC>(wParam), m_Host->resources);
+      ScaledCanvas canvas(device, m_Manager.GetScale(), &m_Manager.ScaledImages());
+      const Size client = m_Manager.GetClientSize();
+      m_Manager.Paint(canvas, Rect(0, 0, client.cx, client.cy));
       return 0;
     }
     case WM_MOUSEMOVE: {
@@ -499,7 +542,7 @@ LRESULT SkinWindow::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
         TRACKMOUSEEVENT tme = {sizeof(tme), TME_LEAVE, wnd, 0};
         m_MouseTracking = TrackMouseEvent(&tme) != FALSE;
       }
-      m_Manager.OnMouseMove(Point{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)}, now);
+      m_Manager.OnMouseMove(LayoutPoint(lParam), now);
       return 0;
     }
     case WM_MOUSELEAVE:
@@ -508,13 +551,13 @@ LRESULT SkinWindow::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
       return 0;
     case WM_LBUTTONDOWN:
       ::SetFocus(wnd);
-      m_Manager.OnButtonDown(Point{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)}, now);
+      m_Manager.OnButtonDown(LayoutPoint(lParam), now);
       return 0;
     case WM_LBUTTONDBLCLK:
-      m_Manager.OnDoubleClick(Point{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)}, now);
+      m_Manager.OnDoubleClick(LayoutPoint(lParam), now);
       return 0;
     case WM_LBUTTONUP:
-      m_Manager.OnButtonUp(Point{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)}, now);
+      m_Manager.OnButtonUp(LayoutPoint(lParam), now);
       return 0;
     case WM_CAPTURECHANGED:
       if (reinterpret_cast<HWND>(lParam) != wnd && m_Manager.GetPushed())
@@ -588,6 +631,33 @@ LRESULT SkinWindow::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
       break;
   }
   return DefWindowProcW(wnd, msg, wParam, lParam);
+}
+
+Point SkinWindow::LayoutPoint(LPARAM lParam) const {
+  return m_Manager.GetScale().ToLayout(Point{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
+}
+
+void SkinWindow::OnDpiChanged(int dpi, const RECT* suggested) {
+  // The tree keeps its layout units; fonts, images, native fields and the window's
+  // pixel size follow the new scale. The scale changes first, so that the WM_SIZE of
+  // the move below maps the new size to the same layout size.
+  // Already at that scale (a dialog sized for its owner's monitor that has just moved
+  // there): the suggested size would scale it a second time.
+  if (DpiScale(dpi) == m_Manager.GetScale()) return;
+  m_Host->resources.DropBitmaps();
+  m_Manager.SetScale(DpiScale(dpi));
+  if (suggested) {
+    SetWindowPos(m_Wnd, nullptr, suggested->left, suggested->top, suggested->right - suggested->left,
+                 suggested->bottom - suggested->top, SWP_NOZORDER | SWP_NOACTIVATE);
+  }
+  RECT rc;
+  GetClientRect(m_Wnd, &rc);
+  m_Manager.SetClientSize(m_Manager.GetScale().ToLayout(Size{rc.right - rc.left, rc.bottom - rc.top}));
+  ApplyRoundCorner();
+  m_Manager.NeedUpdate();
+  m_Manager.Layout();
+  ::InvalidateRect(m_Wnd, nullptr, FALSE);
+  OnScaleChanged();
 }
 
 void SkinWindow::CenterWindow() {

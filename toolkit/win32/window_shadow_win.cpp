@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "toolkit/core/manager.h"
+#include "toolkit/core/scaled_canvas.h"
 #include "toolkit/win32/gdi_canvas.h"
 
 namespace zvui {
@@ -201,14 +202,17 @@ void WindowShadow::Update() {
 
 void WindowShadow::Paint(const RECT& ownerRect) {
   const Rect owner(ownerRect.left, ownerRect.top, ownerRect.right, ownerRect.bottom);
+  // The shadow's values are in layout units, like the owner's layout.
+  const DpiScale scale = m_Manager ? m_Manager->GetScale() : DpiScale();
+  const ShadowParams params = m_Params.Scaled(scale);
+  const Rect hole = scale.ToDevice(Rect(m_HoleOffset.left, m_HoleOffset.top, m_HoleOffset.right, m_HoleOffset.bottom));
   Rect area;
   if (!m_Image.empty()) {
-    area = Rect(owner.left - m_HoleOffset.left, owner.top - m_HoleOffset.top, owner.right + m_HoleOffset.right,
-                owner.bottom + m_HoleOffset.bottom)
-               .Offset(m_Params.GetOffsetX(), m_Params.GetOffsetY());
-    if (area == owner) area = m_Params.ShadowRect(owner);
+    area = Rect(owner.left - hole.left, owner.top - hole.top, owner.right + hole.right, owner.bottom + hole.bottom)
+               .Offset(params.GetOffsetX(), params.GetOffsetY());
+    if (area == owner) area = params.ShadowRect(owner);
   } else {
-    area = m_Params.ShadowRect(owner);
+    area = params.ShadowRect(owner);
   }
   const int w = area.Width(), h = area.Height();
   if (w <= 0 || h <= 0) return;
@@ -219,29 +223,31 @@ void WindowShadow::Paint(const RECT& ownerRect) {
   for (int y = 0; y < h; ++y) std::fill(pixels + y * stride, pixels + y * stride + w, 0u);
 
   const Image* image = nullptr;
-  if (!m_Image.empty() && m_Manager) {
-    ImageAttr attr;
-    if (ParseImageAttr(m_Image, &attr)) image = m_Manager->Images().Get(attr.file, attr.hasMask, attr.mask);
-  }
+  ImageAttr attr;
+  if (!m_Image.empty() && m_Manager && ParseImageAttr(m_Image, &attr))
+    image = m_Manager->Images().Get(attr.file, attr.hasMask, attr.mask);
   if (image) {
     GdiResources resources;
     GdiCanvas canvas(buffer.DC(), resources);
     ImageDraw draw;
-    draw.dest = Rect(0, 0, w, h);
     draw.source = Rect(0, 0, image->width, image->height);
     draw.corner = Rect(m_Corner.left, m_Corner.top, m_Corner.right, m_Corner.bottom);
     draw.hole = true;  // the window covers the middle anyway
-    canvas.DrawImage(*image, draw);
+    // The area is in device pixels already: only the image and its corners scale.
+    const Image* device = m_Manager->ScaledImages().Get(attr.file, attr.hasMask, attr.mask, *image, scale);
+    draw = ScaleImageDraw(draw, DpiScale(), *image, *device);
+    draw.dest = Rect(0, 0, w, h);
+    canvas.DrawImage(*device, draw);
   } else {
     // Colour shadow: the owner's rectangle, shifted by the offset, fading outwards.
-    const Rect body = owner.Offset(m_Params.GetOffsetX() - area.left, m_Params.GetOffsetY() - area.top);
-    const Color rgb = m_Params.GetColor();
+    const Rect body = owner.Offset(params.GetOffsetX() - area.left, params.GetOffsetY() - area.top);
+    const Color rgb = params.GetColor();
     for (int y = 0; y < h; ++y) {
       const int dy = y < body.top ? body.top - y : (y >= body.bottom ? y - body.bottom + 1 : 0);
       for (int x = 0; x < w; ++x) {
         const int dx = x < body.left ? body.left - x : (x >= body.right ? x - body.right + 1 : 0);
         const int d = (dx && dy) ? static_cast<int>(std::lround(std::sqrt(double(dx * dx + dy * dy)))) : dx + dy;
-        const unsigned a = m_Params.AlphaAt(d);
+        const unsigned a = params.AlphaAt(d);
         if (!a) continue;
         const uint32_t r = ((rgb >> 16) & 0xFF) * a / 255, g = ((rgb >> 8) & 0xFF) * a / 255, b = (rgb & 0xFF) * a / 255;
         pixels[y * stride + x] = (a << 24) | (r << 16) | (g << 8) | b;

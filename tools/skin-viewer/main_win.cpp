@@ -16,6 +16,7 @@
 
 #include "toolkit/core/container.h"
 #include "toolkit/core/resources.h"
+#include "toolkit/win32/dpi_win.h"
 #include "toolkit/win32/toolkit_win.h"
 #include "toolkit/win32/window_shadow.h"
 #include "ui/message_box.h"
@@ -147,6 +148,8 @@ int wmain(int argc, wchar_t** argv) {
     std::fwprintf(stderr, L"usage: skin-viewer <layout.xml> [-page=N] [-progress=P] [-dir=D] [-backdrop] [-text=T] [-caption=C]\n");
     return 2;
   }
+  // The viewer shows the windows as the installer does, at the monitor's scale.
+  zvui::EnablePerMonitorDpiAwareness();
   HINSTANCE instance = GetModuleHandleW(nullptr);
   zvui::SetInstance(instance);
   zvui::SetArchiveType(zvui::kArchiveType7z);

@@ -3,17 +3,24 @@
 # main window, each opened by skin-viewer.exe under Wine on a private Xvfb display and
 # cut out of the screen at its edges.
 #   tools/skin-viewer/screenshots.sh [win32 build folder]   (default: build/win32)
+# With ZV_SHOT_DPI=N the screen has N DPI (LogPixels, in a prefix of its own beside the
+# test prefix, which other tests share) and the pictures go to <build>/screenshots-dpiN/.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 build=$(cd "${1:-$root/build/win32}" && pwd)
 viewer="$build/tools/skin-viewer/skin-viewer.exe"
 out="$root/docs/screenshots"
+dpi=${ZV_SHOT_DPI:-}
+[ -z "$dpi" ] || { out="$build/screenshots-dpi$dpi"; export ZV_WINEPREFIX="$build/wineprefix-dpi"; }
 [ -x "$viewer" ] || { echo "build skin-viewer first: $viewer is missing" >&2; exit 1; }
 mkdir -p "$out"
 
 . "$root/scripts/wine-env.sh"
 zv_wine_env "$build"
 zv_wine_prefix
+if [ -n "$dpi" ]; then
+  wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$dpi" /f >/dev/null 2>&1
+fi
 unset DISPLAY  # a display of our own, so nothing else on screen gets into the pictures
 zv_screen
 zv_compositor || true

@@ -58,6 +58,7 @@ class CMainWnd : public CSkinFrame {
   LRESULT HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) override;
   ~CMainWnd() override;
   void InitWindow() override;
+  void OnScaleChanged() override;
   void OnClick(zvui::NotifyMsg& msg) override;
   LRESULT OnSysCommand(UINT msg, WPARAM wParam, LPARAM lParam, bool& handled) override;
   LRESULT HandleCustomMessage(UINT msg, WPARAM wParam, LPARAM lParam, bool& handled) override;
@@ -83,6 +84,9 @@ class CMainWnd : public CSkinFrame {
   void GrowWidthToText(const wchar_t* name);
   // The same for the fixed-width row that holds the label beside other items.
   void GrowRowToText(const wchar_t* name);
+  // The labels of the language's texts (the product's name among them) fitted to them,
+  // after a language was applied or the scale changed.
+  void FitLanguageLabels();
   std::wstring LanguageTag() const;
   static uint32_t FindProcessByName(const std::wstring& exeName);
 

@@ -453,6 +453,10 @@ void CMainWnd::LaunchProduct() {
 void CMainWnd::ApplyLanguage(int index) {
   LoadLanguage(index, L"");
   zvui::ApplyTextTableToTree(GetManager().GetRoot(), zvui::GetTextTable());
+  FitLanguageLabels();
+}
+
+void CMainWnd::FitLanguageLabels() {
   for (const wchar_t* name : {L"lbLanguage", L"lbInstallPath", L"backBtn"}) FitWidthToText(name);
   // The product's name in the loaded language, each label sized to it.
   const std::wstring productName = TextOf(kTextProductName);
@@ -514,6 +518,12 @@ void CMainWnd::GrowRowToText(const wchar_t* name) {
     if (item != label) width += item->GetFixedWidth() + item->GetPadding().left + item->GetPadding().right;
   }
   row->SetFixedWidth(std::max(LayoutWidth(row), width));
+}
+
+void CMainWnd::OnScaleChanged() {
+  // A font of another pixel size measures a little differently: fit the labels again
+  // that were fitted to their texts.
+  FitLanguageLabels();
 }
 
 void CMainWnd::FitWidthToText(const wchar_t* name) {
