@@ -75,11 +75,12 @@ int main(int argc, char** argv) {
   std::vector<double> frames;
   size_t frameBytes = 0;
   for (int pass = 0; pass < 2; ++pass) {
-    for (int i = 0;; ++i) {
+    for (int i = 0; i < 1000; ++i) {  // the shipped animation has no frame 000
       wchar_t name[64];
       std::swprintf(name, 64, L"res\\mainWnd\\progressAnimate\\%03d.png", i);
       const std::string* bytes = archive.Find(name);
-      if (!bytes) break;
+      if (!bytes && i > 0) break;
+      if (!bytes) continue;
       if (pass == 0) frameBytes += bytes->size();
       const auto start = std::chrono::steady_clock::now();
       std::string copy = *bytes;  // as the window's loader hands it over
