@@ -177,6 +177,24 @@ void GdiCanvas::Blend(HDC src, const Rect& dest, const Rect& source, uint8_t fad
 }
 
 void GdiCanvas::DrawImage(const Image& image, const ImageDraw& draw) {
+  // An opaque image drawn at its own size is a plain copy: straight from its pixels, it
+  // needs no room in the scratch bitmap (the window backgrounds are the largest images).
+  if (!image.hasAlpha && draw.fade == 255 && draw.corner.IsZero() && !draw.xtiled && !draw.ytiled &&
+      draw.dest.Width() == draw.source.Width() && draw.dest.Height() == draw.source.Height() &&
+      image.pixels.size() == static_cast<size_t>(image.width) * image.height) {
+    BITMAPINFO bi = {};
+    bi.bmiHeader.biSize = sizeof(bi.bmiHeader);
+    bi.bmiHeader.biWidth = image.width;
+    bi.bmiHeader.biHeight = -image.height;  // top-down: source rows count from the top
+    bi.bmiHeader.biPlanes = 1;
+    bi.bmiHeader.biBitCount = 32;
+    bi.bmiHeader.biCompression = BI_RGB;
+    const Rect& d = draw.dest;
+    const Rect& s = draw.source;
+    StretchDIBits(m_DC, d.left, d.top, d.Width(), d.Height(), s.left, s.top, s.Width(), s.Height(),
+                  image.pixels.data(), &bi, DIB_RGB_COLORS, SRCCOPY);
+    return;
+  }
   HBITMAP bmp = m_Res.Bitmap(image);
   if (!bmp) return;
   HGDIOBJ old = SelectObject(m_ImageDC, bmp);
