@@ -136,24 +136,78 @@ bool DecodeImage(const void* data, size_t size, Image* out, bool hasMask, Color 
   return true;
 }
 
-const Image* ImageCache::Get(const std::wstring& file, bool hasMask, Color mask) {
+std::wstring ImageCache::Key(const std::wstring& file, bool hasMask, Color mask) {
   std::wstring key = file;
   for (auto& c : key) {
     if (c == L'\\') c = L'/';
     else if (c >= L'A' && c <= L'Z') c = static_cast<wchar_t>(c - L'A' + L'a');
   }
   if (hasMask) key += L"|" + std::to_wstring(mask & 0x00FFFFFF);
+  return key;
+}
+
+const Image* ImageCache::Get(const std::wstring& file, bool hasMask, Color mask) {
+  const std::wstring key = Key(file, hasMask, mask);
   auto it = m_Images.find(key);
-  if (it != m_Images.end()) return it->second.get();
+  if (it != m_Images.end()) {
+    it->second.lastUse = m_Period;
+    return it->second.image.get();
+  }
   std::unique_ptr<Image> image;
   std::string bytes;
   if (m_Loader && m_Loader(file, &bytes)) {
     image = std::make_unique<Image>();
+    ++m_Decodes;
     if (!DecodeImage(bytes.data(), bytes.size(), image.get(), hasMask, mask)) image.reset();
   }
   const Image* result = image.get();
-  m_Images[key] = std::move(image);
+  Entry& entry = m_Images[key];
+  entry.image = std::move(image);
+  entry.lastUse = m_Period;
   return result;
+}
+
+void ImageCache::Release(const std::wstring& file) {
+  const std::wstring key = Key(file, false, 0);
+  auto plain = m_Images.find(key);
+  if (plain != m_Images.end() && plain->second.image) m_Images.erase(plain);
+  const std::wstring masked = key + L"|";
+  for (auto it = m_Images.lower_bound(masked);
+       it != m_Images.end() && it->first.compare(0, masked.size(), masked) == 0;) {
+    if (it->second.image) it = m_Images.erase(it);
+    else ++it;
+  }
+}
+
+size_t ImageCache::ReleaseUnusedSince(uint64_t mark) {
+  size_t dropped = 0;
+  for (auto it = m_Images.begin(); it != m_Images.end();) {
+    if (it->second.image && it->second.lastUse < mark) {
+      it = m_Images.erase(it);
+      ++dropped;
+    } else {
+      ++it;
+    }
+  }
+  return dropped;
+}
+
+size_t ImageCache::DecodedCount() const {
+  size_t n = 0;
+  for (const auto& entry : m_Images) n += entry.second.image ? 1 : 0;
+  return n;
+}
+
+size_t ImageCache::DecodedBytes() const {
+  size_t n = 0;
+  for (const auto& entry : m_Images)
+    if (entry.second.image) n += entry.second.image->pixels.size() * sizeof(uint32_t);
+  return n;
+}
+
+bool ImageCache::IsDecoded(const std::wstring& file, bool hasMask, Color mask) const {
+  auto it = m_Images.find(Key(file, hasMask, mask));
+  return it != m_Images.end() && it->second.image;
 }
 
 }  // namespace zvui

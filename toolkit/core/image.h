@@ -57,7 +57,9 @@ uint64_t NewImageSerial();
 bool DecodeImage(const void* data, size_t size, Image* out, bool hasMask = false, Color mask = 0);
 
 // Loads images through a byte loader (the window's skin source) and keeps them, misses
-// included, so a missing animation frame costs one lookup only.
+// included, so a missing animation frame costs one lookup only. An image is decoded on
+// its first Get; what is released is decoded again by the next Get of it. A pointer from
+// Get stays valid until that image is released or the cache cleared.
 class ImageCache {
  public:
   using Loader = std::function<bool(const std::wstring& name, std::string* bytes)>;
@@ -69,9 +71,32 @@ class ImageCache {
   const Image* Get(const std::wstring& file, bool hasMask = false, Color mask = 0);
   void Clear() { m_Images.clear(); }
 
+  // Drops the decoded image of a file, with every mask it was decoded with.
+  void Release(const std::wstring& file);
+
+  // Release of what a view no longer draws: Mark() starts a period, and
+  // ReleaseUnusedSince(mark) drops every decoded image no Get has asked for since.
+  // Returns the number of images dropped. Misses are kept (they hold no pixels).
+  uint64_t Mark() { return ++m_Period; }
+  size_t ReleaseUnusedSince(uint64_t mark);
+
+  // What the cache holds and has done, for measurements and tests.
+  size_t DecodedCount() const;
+  size_t DecodedBytes() const;
+  uint64_t DecodeCount() const { return m_Decodes; }
+  bool IsDecoded(const std::wstring& file, bool hasMask = false, Color mask = 0) const;
+
  private:
+  struct Entry {
+    std::unique_ptr<Image> image;  // null: a miss
+    uint64_t lastUse = 0;          // the period of the latest Get
+  };
+  static std::wstring Key(const std::wstring& file, bool hasMask, Color mask);
+
   Loader m_Loader;
-  std::map<std::wstring, std::unique_ptr<Image>> m_Images;  // key: name + mask; null = miss
+  std::map<std::wstring, Entry> m_Images;  // key: name + mask
+  uint64_t m_Period = 0;
+  uint64_t m_Decodes = 0;
 };
 
 }  // namespace zvui

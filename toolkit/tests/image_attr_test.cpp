@@ -186,5 +186,49 @@ TEST(ImageCache, LoadsOnceAndRemembersMisses) {
   EXPECT_NE(cache.Get(L"res\\a.png", true, 0xFF010203), a);  // a masked copy is its own entry
 }
 
+// Released images go, with every mask they were decoded with, and the next Get decodes
+// them again; a period's release keeps exactly what was asked for since its mark.
+TEST(ImageCache, ReleasesAndDecodesAgain) {
+  const std::string png = EncodePng(2, 1, {1, 2, 3, 255, 4, 5, 6, 255});
+  std::vector<std::wstring> loads;
+  ImageCache cache([&](const std::wstring& name, std::string* bytes) {
+    loads.push_back(name);
+    if (name == L"missing.png") return false;
+    *bytes = png;
+    return true;
+  });
+  EXPECT_EQ(cache.DecodedCount(), 0u);  // nothing is decoded before it is asked for
+  ASSERT_NE(cache.Get(L"a.png"), nullptr);
+  ASSERT_NE(cache.Get(L"a.png", true, 0xFF010203), nullptr);
+  ASSERT_NE(cache.Get(L"a.png2"), nullptr);  // a longer name with the same start
+  ASSERT_NE(cache.Get(L"b.png"), nullptr);
+  EXPECT_EQ(cache.Get(L"missing.png"), nullptr);
+  EXPECT_EQ(cache.DecodedCount(), 4u);
+  EXPECT_EQ(cache.DecodedBytes(), 4u * 2 * sizeof(uint32_t));
+
+  cache.Release(L"A.PNG");
+  EXPECT_FALSE(cache.IsDecoded(L"a.png"));
+  EXPECT_FALSE(cache.IsDecoded(L"a.png", true, 0xFF010203));
+  EXPECT_TRUE(cache.IsDecoded(L"a.png2"));
+  EXPECT_TRUE(cache.IsDecoded(L"b.png"));
+  loads.clear();
+  const Image* again = cache.Get(L"a.png");
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(again->width, 2);
+  EXPECT_EQ(loads, std::vector<std::wstring>{L"a.png"});
+
+  // A period: what was got since the mark stays, the rest goes; misses stay misses.
+  const uint64_t mark = cache.Mark();
+  cache.Get(L"b.png");
+  EXPECT_EQ(cache.ReleaseUnusedSince(mark), 2u);  // a.png and a.png2
+  EXPECT_TRUE(cache.IsDecoded(L"b.png"));
+  EXPECT_FALSE(cache.IsDecoded(L"a.png"));
+  EXPECT_FALSE(cache.IsDecoded(L"a.png2"));
+  loads.clear();
+  EXPECT_EQ(cache.Get(L"missing.png"), nullptr);
+  EXPECT_TRUE(loads.empty());
+  EXPECT_EQ(cache.DecodedCount(), 1u);
+}
+
 }  // namespace
 }  // namespace zvui

@@ -14,7 +14,9 @@
 
 namespace zvui {
 
-// Fonts and image bitmaps kept for the life of a window.
+// Fonts kept for the life of a window, and one scratch bitmap that images are copied
+// into to be drawn: a bitmap per image would keep a second copy of every decoded image
+// for as long as the window lives, beyond what the image cache releases.
 class GdiResources {
  public:
   GdiResources() = default;
@@ -23,7 +25,8 @@ class GdiResources {
   GdiResources& operator=(const GdiResources&) = delete;
 
   HFONT Font(const FontInfo& font);
-  // A DIB section holding the image's premultiplied pixels, made once per image.
+  // A DIB section holding the image's premultiplied pixels at its top left corner (it
+  // may be larger); valid until the next call.
   HBITMAP Bitmap(const Image& image);
   // Frees every bitmap made so far (after a change of scale, whose images are new ones);
   // the images still in use get theirs again on their next paint.
@@ -32,7 +35,11 @@ class GdiResources {
 
  private:
   std::map<std::tuple<std::wstring, int, bool, bool, bool>, HFONT> m_Fonts;
-  std::map<uint64_t, HBITMAP> m_Bitmaps;  // by image serial: addresses may be reused
+  HBITMAP m_Scratch = nullptr;
+  uint32_t* m_ScratchPixels = nullptr;
+  int m_ScratchWidth = 0;
+  int m_ScratchHeight = 0;
+  uint64_t m_ScratchSerial = 0;  // the image the scratch holds: addresses may be reused
 };
 
 // A 32-bit top-down DIB section with its memory DC, reused between paints.

@@ -27,7 +27,7 @@ HBITMAP CreateDib(HDC dc, int width, int height, uint32_t** pixels) {
 
 GdiResources::~GdiResources() {
   for (auto& [key, font] : m_Fonts) DeleteObject(font);
-  for (auto& [serial, bmp] : m_Bitmaps) DeleteObject(bmp);
+  if (m_Scratch) DeleteObject(m_Scratch);
 }
 
 HFONT GdiResources::Font(const FontInfo& font) {
@@ -44,13 +44,29 @@ HFONT GdiResources::Font(const FontInfo& font) {
 }
 
 HBITMAP GdiResources::Bitmap(const Image& image) {
-  auto it = m_Bitmaps.find(image.serial);
-  if (it != m_Bitmaps.end()) return it->second;
-  uint32_t* pixels = nullptr;
-  HBITMAP bmp = CreateDib(nullptr, image.width, image.height, &pixels);
-  if (bmp && pixels) std::copy(image.pixels.begin(), image.pixels.end(), pixels);
-  m_Bitmaps[image.serial] = bmp;
-  return bmp;
+  if (image.width <= 0 || image.height <= 0) return nullptr;
+  if (m_Scratch && image.serial != 0 && image.serial == m_ScratchSerial) return m_Scratch;
+  if (!m_Scratch || image.width > m_ScratchWidth || image.height > m_ScratchHeight) {
+    const int w = std::max(image.width, m_ScratchWidth), h = std::max(image.height, m_ScratchHeight);
+    uint32_t* pixels = nullptr;
+    HBITMAP bmp = CreateDib(nullptr, w, h, &pixels);
+    if (!bmp || !pixels) {
+      if (bmp) DeleteObject(bmp);
+      return nullptr;
+    }
+    if (m_Scratch) DeleteObject(m_Scratch);
+    m_Scratch = bmp;
+    m_ScratchPixels = pixels;
+    m_ScratchWidth = w;
+    m_ScratchHeight = h;
+  }
+  GdiFlush();  // no drawing may still read the bitmap's previous image
+  const uint32_t* from = image.pixels.data();
+  for (int y = 0; y < image.height; ++y)
+    std::copy(from + static_cast<size_t>(y) * image.width, from + static_cast<size_t>(y + 1) * image.width,
+              m_ScratchPixels + static_cast<size_t>(y) * m_ScratchWidth);
+  m_ScratchSerial = image.serial;
+  return m_Scratch;
 }
 
 void GdiResources::DropBitmaps() {
@@ -166,6 +182,24 @@ void GdiCanvas::Blend(HDC src, const Rect& dest, const Rect& source, uint8_t fad
 }
 
 void GdiCanvas::DrawImage(const Image& image, const ImageDraw& draw) {
+  // An opaque image drawn at its own size is a plain copy: straight from its pixels, it
+  // needs no room in the scratch bitmap (the window backgrounds are the largest images).
+  if (!image.hasAlpha && draw.fade == 255 && draw.corner.IsZero() && !draw.xtiled && !draw.ytiled &&
+      draw.dest.Width() == draw.source.Width() && draw.dest.Height() == draw.source.Height() &&
+      image.pixels.size() == static_cast<size_t>(image.width) * image.height) {
+    BITMAPINFO bi = {};
+    bi.bmiHeader.biSize = sizeof(bi.bmiHeader);
+    bi.bmiHeader.biWidth = image.width;
+    bi.bmiHeader.biHeight = -image.height;  // top-down: source rows count from the top
+    bi.bmiHeader.biPlanes = 1;
+    bi.bmiHeader.biBitCount = 32;
+    bi.bmiHeader.biCompression = BI_RGB;
+    const Rect& d = draw.dest;
+    const Rect& s = draw.source;
+    StretchDIBits(m_DC, d.left, d.top, d.Width(), d.Height(), s.left, s.top, s.Width(), s.Height(),
+                  image.pixels.data(), &bi, DIB_RGB_COLORS, SRCCOPY);
+    return;
+  }
   HBITMAP bmp = m_Res.Bitmap(image);
   if (!bmp) return;
   HGDIOBJ old = SelectObject(m_ImageDC, bmp);

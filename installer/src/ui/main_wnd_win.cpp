@@ -262,6 +262,14 @@ void CMainWnd::ApplyPageLook() {
     if (finishedLbl) finishedLbl->Restart();
   }
   if (titleTabLt && look.titlePage >= 0) titleTabLt->SelectItem(look.titlePage, true);
+  if (CurrentPage() >= 2) {
+    // The progress and finish pages are reached going forward only: paint this page now
+    // and let go of the images that only the pages left behind drew.
+    zvui::ImageCache& images = GetManager().Images();
+    const uint64_t mark = images.Mark();
+    RedrawWindow(GetHWND(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+    images.ReleaseUnusedSince(mark);
+  }
   m_ApplyingPage = false;
 }
 

@@ -2,6 +2,7 @@
 
 #include "toolkit/core/attributes.h"
 
+#include <algorithm>
 #include <cwchar>
 #include <cwctype>
 
@@ -129,4 +130,37 @@ bool ApplySequenceAttribute(SequenceFrame& frame, const std::wstring& name,
     return false;
   }
   return true;
+}
+
+std::vector<std::wstring> UpcomingFrames(const SequenceFrame& frame, unsigned n) {
+  SequenceFrame ahead = frame;
+  std::vector<std::wstring> names;
+  for (unsigned i = 0; i < n; ++i) {
+    const SequenceStep step = StepSequence(ahead);
+    if (step.action == SequenceStep::kStop) break;
+    if (step.action == SequenceStep::kShow) names.push_back(step.image);
+  }
+  return names;
+}
+
+void FrameTimes::Add(double ms) {
+  // A looping animation left running for hours must not grow without end: past the cap
+  // every other sample is dropped, which keeps the spread of the whole run.
+  constexpr size_t kCap = 4096;
+  if (m_Samples.size() >= kCap) {
+    for (size_t i = 0; i < m_Samples.size() / 2; ++i) m_Samples[i] = m_Samples[i * 2];
+    m_Samples.resize(m_Samples.size() / 2);
+  }
+  m_Samples.push_back(static_cast<float>(ms));
+}
+
+double FrameTimes::Median() const {
+  if (m_Samples.empty()) return 0;
+  std::vector<float> sorted = m_Samples;
+  std::nth_element(sorted.begin(), sorted.begin() + sorted.size() / 2, sorted.end());
+  return sorted[sorted.size() / 2];
+}
+
+double FrameTimes::Worst() const {
+  return m_Samples.empty() ? 0 : *std::max_element(m_Samples.begin(), m_Samples.end());
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 // The animation's toolkit timer id on the control itself.
 constexpr unsigned kSequenceTimerId = 2100;
@@ -56,3 +57,19 @@ bool IsSingleIntegerPattern(const std::wstring& pattern);
 // The file name of frame `index`: empty when the pattern is not a single integer
 // conversion or the result would not fit a 260-character buffer.
 std::wstring FormatSequenceName(const std::wstring& pattern, unsigned int index);
+
+// The images the next `n` timer expiries would show, in order, without changing the
+// frame: what a player decodes ahead of the one shown. Fewer at a stop.
+std::vector<std::wstring> UpcomingFrames(const SequenceFrame& frame, unsigned n);
+
+// Frame times of a playing sequence (decode and draw of one frame), for the log.
+class FrameTimes {
+ public:
+  void Add(double ms);
+  size_t Count() const { return m_Samples.size(); }
+  double Median() const;
+  double Worst() const;
+
+ private:
+  std::vector<float> m_Samples;
+};

@@ -8,6 +8,7 @@
 #include <windows.h>
 #include <shlwapi.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
@@ -226,6 +227,44 @@ TEST_F(MainWindow, EventsFromAWorkerDriveProgressPagesAndTheFinish) {
   // The finish page closes like any other page but the progress page.
   PostMessageW(m_Window.GetHWND(), WM_CLOSE, 0, 0);
   EXPECT_TRUE(PumpUntil([&] { return !IsWindow(m_Window.GetHWND()); }));
+}
+
+// The pages go forward: entering the progress page lets go of what only the first page
+// drew, the progress animation keeps a few frames decoded, the finish page lets those go
+// too, and a page shown again (after a failure) has its images decoded again.
+TEST_F(MainWindow, ImagesOfPagesLeftBehindAreReleased) {
+  zvui::ImageCache& images = m_Window.GetManager().Images();
+  const std::wstring logo = L"res\\mainWnd\\logo1.png";  // on the first page only
+  auto progressFrames = [&] {
+    size_t n = 0;
+    for (int i = 0; i < 92; ++i) {
+      wchar_t name[64];
+      swprintf(name, 64, L"res\\mainWnd\\progressAnimate\\%03d.png", i);
+      n += images.IsDecoded(name) ? 1 : 0;
+    }
+    return n;
+  };
+  ASSERT_TRUE(PumpUntil([&] { return images.IsDecoded(logo); }));
+
+  m_Window.SelectPageForTest(2);
+  EXPECT_FALSE(images.IsDecoded(logo));
+  EXPECT_TRUE(images.IsDecoded(L"res\\mainWnd\\bg3.png"));
+  size_t most = 0;
+  const DWORD start = GetTickCount();
+  PumpUntil([&] {
+    most = std::max(most, progressFrames());
+    return GetTickCount() - start >= 600;  // some twenty steps of 30 ms
+  });
+  EXPECT_GE(most, 2u);
+  EXPECT_LE(most, 3u);
+
+  m_Window.SelectPageForTest(3);
+  EXPECT_EQ(progressFrames(), 0u);
+  EXPECT_FALSE(images.IsDecoded(L"res\\mainWnd\\bg3.png"));
+  EXPECT_TRUE(images.IsDecoded(L"res\\mainWnd\\bg4.png"));
+
+  m_Window.SelectPageForTest(0);
+  EXPECT_TRUE(PumpUntil([&] { return images.IsDecoded(logo); }));
 }
 
 TEST_F(MainWindow, RefusesToCloseWhileInstallingAndIgnoresEscape) {

@@ -2,6 +2,7 @@
 // with a host whose timers the test fires by hand.
 #include "ui/sequence_controls.h"
 
+#include <algorithm>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -10,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "toolkit/core/canvas.h"
 #include "toolkit/core/container.h"
 #include "toolkit/core/manager.h"
 #include "toolkit/markup/markup_loader.h"
@@ -76,6 +78,31 @@ class SequenceControls : public testing::Test {
   TimerHost host;
   TimerNotifications notifications;
   zvui::ControlManager manager;
+};
+
+// The skin folder of the source tree as the window's byte loader.
+bool LoadSkinFile(const std::wstring& name, std::string* bytes) {
+  std::string path = ZV_SKIN_DIR "/";
+  for (wchar_t c : name) path.push_back(c == L'\\' ? '/' : static_cast<char>(c));
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  std::ostringstream data;
+  data << in.rdbuf();
+  *bytes = data.str();
+  return true;
+}
+
+// Paints nothing: the controls still ask the image cache for what they draw.
+class NullCanvas : public zvui::Canvas {
+ public:
+  void FillRect(const zvui::Rect&, zvui::Color, int, int) override {}
+  void DrawBorder(const zvui::Rect&, int, zvui::Color, int, int) override {}
+  void DrawImage(const zvui::Image&, const zvui::ImageDraw&) override { ++images; }
+  void DrawText(const std::wstring&, const zvui::Rect&, zvui::Color, const zvui::FontInfo&, unsigned) override {}
+  zvui::Size MeasureText(const std::wstring&, const zvui::FontInfo&, unsigned, int) override { return {}; }
+  void PushClip(const zvui::Rect&) override {}
+  void PopClip() override {}
+  int images = 0;
 };
 
 std::wstring Frame(const wchar_t* folder, int n) {
@@ -161,6 +188,72 @@ TEST_F(SequenceControls, ShippedMainLayout) {
   EXPECT_EQ(frames[33], Frame(L"finishedAnimate", 33));
   EXPECT_EQ(frames[34], Frame(L"finishedAnimate", 33));
   EXPECT_FALSE(manager.HasTimer(finished, kSequenceTimerId));
+}
+
+// Frames are decoded as the sequence comes to them and let go behind it: while the
+// progress animation plays through twice on its page, at most the frame shown and the
+// ones ahead of it are decoded; every frame shown was decoded before its paint; leaving
+// the page lets them all go, and the page's other images decode again when it returns.
+TEST_F(SequenceControls, PlaysFromASmallRingOfDecodedFrames) {
+  manager.SetResourceLoader(LoadSkinFile);
+  manager.SetClientSize(zvui::Size{600, 400});
+  Load(ReadFile(ZV_SKIN_DIR "/mainWnd.xml"));
+  auto* tabs = static_cast<zvui::TabLayout*>(manager.FindControl(L"mainTabLt")->GetInterface(L"TabLayout"));
+  auto* progress = Find<zvui::CSequenceLabelUI>(L"progressAnLb", L"SequenceLabel");
+  ASSERT_TRUE(tabs && progress);
+  zvui::ImageCache& images = manager.Images();
+  EXPECT_EQ(images.DecodedCount(), 0u);  // nothing before the first paint
+  NullCanvas canvas;
+  const zvui::Rect window(0, 0, 600, 400);
+  manager.Paint(canvas, window);
+  const size_t firstPage = images.DecodedCount();
+  EXPECT_GT(firstPage, 0u);
+  EXPECT_TRUE(images.IsDecoded(L"res\\mainWnd\\logo1.png"));
+
+  tabs->SelectItem(2, false);
+  auto countFrames = [&] {
+    size_t n = 0;
+    for (int i = 0; i < 92; ++i) n += images.IsDecoded(Frame(L"progressAnimate", i)) ? 1 : 0;
+    return n;
+  };
+  auto before = host.timers;
+  progress->Restart();
+  const uintptr_t key = NewKey(before);
+  ASSERT_NE(key, 0u);
+  const uint64_t decodesBefore = images.DecodeCount();
+  size_t most = 0;
+  for (int i = 0; i < 2 * 92; ++i) {
+    manager.OnTimer(key);
+    // The shipped animation has no frame 000: that step shows nothing, as before.
+    const std::wstring shown = progress->GetBkImage();
+    const std::wstring next = Frame(L"progressAnimate", (i + 1) % 92);
+    std::string bytes;
+    ASSERT_EQ(images.IsDecoded(shown), LoadSkinFile(shown, &bytes)) << i;
+    EXPECT_EQ(images.IsDecoded(next), LoadSkinFile(next, &bytes)) << i;  // decoded ahead
+    manager.Paint(canvas, window);
+    most = std::max(most, countFrames());
+  }
+  EXPECT_EQ(most, 1 + zvui::kSequenceFramesAhead);
+  // The second pass decoded every frame again: none was kept from the first.
+  EXPECT_GE(images.DecodeCount() - decodesBefore, 2u * 91);
+  EXPECT_EQ(progress->Player().Times().Count(), 2u * 92);  // each frame decoded and drawn once
+
+  // The page left: the next step lets the frames go.
+  const uint64_t mark = images.Mark();
+  tabs->SelectItem(3, false);
+  manager.Paint(canvas, window);
+  manager.OnTimer(key);
+  EXPECT_EQ(countFrames(), 0u);
+  EXPECT_TRUE(progress->Player().Decoded().empty());
+  // Release by page: what the finish page did not draw goes, and comes back on demand.
+  images.ReleaseUnusedSince(mark);
+  EXPECT_FALSE(images.IsDecoded(L"res\\mainWnd\\logo1.png"));
+  EXPECT_LT(images.DecodedCount(), firstPage);
+  tabs->SelectItem(0, false);
+  const uint64_t decodesAtReturn = images.DecodeCount();
+  manager.Paint(canvas, window);
+  EXPECT_TRUE(images.IsDecoded(L"res\\mainWnd\\logo1.png"));
+  EXPECT_GT(images.DecodeCount(), decodesAtReturn);
 }
 
 TEST_F(SequenceControls, WithoutPatternTimersOnlyNotify) {
