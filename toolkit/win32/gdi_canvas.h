@@ -28,8 +28,8 @@ class GdiResources {
   // A DIB section holding the image's premultiplied pixels at its top left corner (it
   // may be larger); valid until the next call.
   HBITMAP Bitmap(const Image& image);
-  // Frees every bitmap made so far (after a change of scale, whose images are new ones);
-  // the images still in use get theirs again on their next paint.
+  // Frees the scratch bitmap (after a change of scale, whose images have other sizes);
+  // the next draw makes one of the size it needs.
   void DropBitmaps();
   Size MeasureText(const std::wstring& text, const FontInfo& font, unsigned style, int maxWidth);
 

@@ -70,8 +70,12 @@ HBITMAP GdiResources::Bitmap(const Image& image) {
 }
 
 void GdiResources::DropBitmaps() {
-  for (auto& [serial, bmp] : m_Bitmaps) DeleteObject(bmp);
-  m_Bitmaps.clear();
+  // The scratch bitmap grew to the largest image of the old scale.
+  if (m_Scratch) DeleteObject(m_Scratch);
+  m_Scratch = nullptr;
+  m_ScratchPixels = nullptr;
+  m_ScratchWidth = m_ScratchHeight = 0;
+  m_ScratchSerial = 0;
 }
 
 Size GdiResources::MeasureText(const std::wstring& text, const FontInfo& font, unsigned style, int maxWidth) {
