@@ -2,25 +2,31 @@
 // shows it, so that it can be looked at and photographed:
 //
 //   skin-viewer.exe <layout.xml> [-page=N] [-progress=P] [-dir=folder] [-backdrop]
-//                   [-text=T] [-caption=C]
+//                   [-text=T] [-caption=C] [-language=L]
 //
 // "mainWnd.xml" opens as the main window on page N (0 quick install, 1 custom install,
 // 2 progress at P per cent, 3 finished) with the page's title bar and animations. Any
 // other layout opens as a modal dialog with the given text and caption (placeholders
-// when absent); its result is printed on standard output when it closes.
+// when absent); its result is printed on standard output when it closes. -language=L
+// shows the main layout in language L (0 en-US, 1 zh-CN, 2 zh-TW) from the skin's
+// language file, as the installer does; otherwise the layouts' own (Simplified Chinese)
+// texts show.
 #include <windows.h>
 
 #include <cstdio>
 #include <cwchar>
 #include <string>
 
+#include "app/language.h"
 #include "toolkit/core/container.h"
+#include "toolkit/core/controls.h"
 #include "toolkit/core/resources.h"
 #include "toolkit/win32/dpi_win.h"
 #include "toolkit/win32/toolkit_win.h"
 #include "toolkit/win32/window_shadow.h"
 #include "ui/message_box.h"
 #include "ui/page_look.h"
+#include "ui/progress.h"
 #include "ui/sequence_controls.h"
 #include "ui/skin_frame.h"
 
@@ -32,6 +38,7 @@ struct Options {
   int progress = 45;
   std::wstring dir = L"C:\\Program Files (x86)\\ZelvanPDF";
   bool backdrop = false;
+  int language = -1;  // -1: the layouts' own texts
   bool hasText = false, hasCaption = false;
   std::wstring text, caption;
 };
@@ -58,6 +65,8 @@ Options ParseOptions(int argc, wchar_t** argv) {
     } else if (TakeValue(argv[i], L"-text=", &v)) {
       o.hasText = true;
       o.text = v;
+    } else if (TakeValue(argv[i], L"-language=", &v)) {
+      o.language = _wtoi(v.c_str());
     } else if (TakeValue(argv[i], L"-caption=", &v)) {
       o.hasCaption = true;
       o.caption = v;
@@ -80,6 +89,10 @@ class MainLayoutWindow : public CSkinFrame {
 
   void InitWindow() override {
     CSkinFrame::InitWindow();
+    if (m_Options.language >= 0) {
+      LoadLanguage(m_Options.language, L"");
+      zvui::ApplyTextTableToTree(GetManager().GetRoot(), zvui::GetTextTable());
+    }
     const int page = m_Options.page;
     if (auto* tab = Find<zvui::TabLayout>(L"mainTabLt", L"TabLayout")) tab->SelectItem(page, false);
     const PageLook look = PageLookFor(page);
@@ -91,6 +104,9 @@ class MainLayoutWindow : public CSkinFrame {
     if (zvui::Control* group = FindControl(L"titleGrpCtn")) group->SetVisible(look.titleButtonsVisible);
     if (zvui::Control* logo = FindControl(L"installLogo")) logo->SetVisible(look.installLogoVisible);
     if (zvui::Control* edit = FindControl(L"installDirEdit")) edit->SetText(m_Options.dir);
+    // The selector names the language shown: the layouts' own texts are Simplified Chinese.
+    if (auto* combo = Find<zvui::ComboControl>(L"languageCombo", L"Combo"))
+      combo->SelectItem(m_Options.language >= 0 ? m_Options.language : 1, false);
     auto* progressAnimation = Find<zvui::CSequenceLabelUI>(L"progressAnLb", L"SequenceLabel");
     auto* finishedAnimation = Find<zvui::CSequenceLabelUI>(L"finishedLbl", L"SequenceLabel");
     if (look.animation == PageLook::kRestartProgress && progressAnimation) progressAnimation->Restart();
@@ -99,9 +115,8 @@ class MainLayoutWindow : public CSkinFrame {
       if (finishedAnimation) finishedAnimation->Restart();
     }
     if (page == 2) {
-      wchar_t text[64];
-      std::swprintf(text, 64, L"正在安装中:%d%%，请稍候...", m_Options.progress);
-      if (zvui::Control* label = FindControl(L"progressLb")) label->SetText(text);
+      if (zvui::Control* label = FindControl(L"progressLb"))
+        label->SetText(ProgressText(UsualProgressFormat(), m_Options.progress));
       if (auto* bar = Find<zvui::ProgressControl>(L"installPrg", L"Progress")) bar->SetValue(m_Options.progress);
     }
     CenterWindow();
@@ -145,7 +160,7 @@ bool IsMainLayout(const std::wstring& layout) {
 int wmain(int argc, wchar_t** argv) {
   const Options options = ParseOptions(argc, argv);
   if (options.layout.empty()) {
-    std::fwprintf(stderr, L"usage: skin-viewer <layout.xml> [-page=N] [-progress=P] [-dir=D] [-backdrop] [-text=T] [-caption=C]\n");
+    std::fwprintf(stderr, L"usage: skin-viewer <layout.xml> [-page=N] [-progress=P] [-dir=D] [-backdrop] [-text=T] [-caption=C] [-language=L]\n");
     return 2;
   }
   // The viewer shows the windows as the installer does, at the monitor's scale.
