@@ -1,10 +1,11 @@
 #!/usr/bin/python3
 """Time from process start to the first painted window, read off the X screen.
 
-  first_paint.py RUNS X,Y,W,H NAME=REFERENCE_PNG=COMMAND... ...
+  first_paint.py RUNS X,Y,W,H NAME[@X,Y,W,H]=REFERENCE_PNG=COMMAND... ...
 
 For each program (NAME, the picture of its settled window, the command that starts
-it) and each of RUNS rounds, in turn: start the command, photograph the rectangle
+it; the rectangle after NAME where its window is not the one given for all) and each
+of RUNS rounds, in turn: start the command, photograph the rectangle
 until it shows the reference (e2e/screen.py's comparison, masked where the picture
 animates), note the time since the start, end the process and wait for it. Prints one
 line per program: NAME and the times in milliseconds, in order.
@@ -44,13 +45,15 @@ def main(argv):
     programs = []
     for program in argv[3:]:
         name, reference, command = program.split("=", 2)
-        programs.append((name, screen.Reference("it=" + reference), command.split("\x1f")))
-    times = {name: [] for name, _, _ in programs}
+        name, _, own = name.partition("@")
+        programs.append((name, screen.rect(own) if own else rect, screen.Reference("it=" + reference),
+                         command.split("\x1f")))
+    times = {name: [] for name, _, _, _ in programs}
     for _ in range(runs):
-        for name, reference, command in programs:
-            times[name].append(first_paint(command, rect, reference))
+        for name, where, reference, command in programs:
+            times[name].append(first_paint(command, where, reference))
             time.sleep(0.5)  # the window is gone and the session is idle again
-    for name, _, _ in programs:
+    for name, _, _, _ in programs:
         print(name, " ".join("%.0f" % t for t in times[name]))
 
 

@@ -231,6 +231,22 @@ TEST_F(SkinWindowTest, BuildsFromTheLayoutPaintsAndRoutesClicks) {
   EXPECT_FALSE(IsWindow(w.shadow.GetHWND()));
 }
 
+// A new window's picture comes before its shadow's: nothing of the shadow shows while
+// the window is created, shown and placed, nor in its first paint, only once the
+// thread's queue has been handled after it.
+TEST_F(SkinWindowTest, ShadowShowsAfterTheWindowsFirstPaint) {
+  TestWindow w(L"MainWnd.xml");
+  ASSERT_NE(w.Create(nullptr, L"ZelvanPDF编辑器", WS_POPUP | WS_VISIBLE | WS_MINIMIZEBOX, 0), nullptr);
+  ASSERT_NE(w.shadow.GetHWND(), nullptr);
+  w.CenterWindow();
+  EXPECT_FALSE(IsWindowVisible(w.shadow.GetHWND()));
+  UpdateWindow(w);
+  EXPECT_FALSE(IsWindowVisible(w.shadow.GetHWND()));
+  ASSERT_TRUE(PumpUntil([&] { return IsWindowVisible(w.shadow.GetHWND()) != FALSE; }));
+  const RECT sr = w.shadow.GetRect();
+  EXPECT_GT(sr.right - sr.left, 0);
+}
+
 TEST_F(SkinWindowTest, ModalLoopDisablesTheOwnerUntilTheDialogIsGone) {
   TestWindow owner(L"MainWnd.xml");
   ASSERT_NE(owner.Create(nullptr, L"owner", WS_POPUP | WS_VISIBLE, 0), nullptr);

@@ -2,6 +2,7 @@
 
 #include <windowsx.h>
 
+#include <future>
 #include <map>
 
 #include "toolkit/core/accessibility.h"
@@ -30,6 +31,30 @@ UINT DispatchMessageId() {
 std::map<std::wstring, std::shared_ptr<const ResourceArchive>>& ArchiveCache() {
   static std::map<std::wstring, std::shared_ptr<const ResourceArchive>> cache;
   return cache;
+}
+
+std::wstring ModuleArchiveKey(int id) { return L"resource:" + std::to_wstring(id); }
+
+std::shared_ptr<ResourceArchive> OpenModuleArchive(HINSTANCE module, int id) {
+  auto archive = std::make_shared<ResourceArchive>();
+  const std::string bytes = LoadModuleResource(module, L"ZIPRES", id);
+  return archive->Open(bytes.data(), bytes.size()) ? archive : nullptr;
+}
+
+// Archives that PrepareResourceArchive is unpacking, by ArchiveCache's key. Used on the
+// UI thread only; a future never taken waits for its worker when the process ends.
+std::map<std::wstring, std::future<std::shared_ptr<ResourceArchive>>>& PreparedArchives() {
+  static std::map<std::wstring, std::future<std::shared_ptr<ResourceArchive>>> prepared;
+  return prepared;
+}
+
+std::shared_ptr<ResourceArchive> TakePreparedArchive(const std::wstring& key) {
+  auto& prepared = PreparedArchives();
+  auto it = prepared.find(key);
+  if (it == prepared.end()) return nullptr;
+  std::shared_ptr<ResourceArchive> archive = it->second.get();
+  prepared.erase(it);
+  return archive;
 }
 
 std::string ReadWholeFile(const std::wstring& path, bool* ok) {
@@ -175,6 +200,20 @@ class SkinWindow::Host : public ManagerHost {
   SkinWindow& m_Owner;
 };
 
+void PrepareResourceArchive(HINSTANCE module, int id) {
+  const std::wstring key = ModuleArchiveKey(id);
+  if (ArchiveCache().count(key) || PreparedArchives().count(key)) return;
+  // The caller goes on once the worker runs: a thread that has not begun yet waits for the
+  // loader's lock, which the caller's next DLL loads would hold.
+  std::promise<void> running;
+  std::future<void> started = running.get_future();
+  PreparedArchives()[key] = std::async(std::launch::async, [module, id, running = std::move(running)]() mutable {
+    running.set_value();
+    return OpenModuleArchive(module, id);
+  });
+  started.wait();
+}
+
 SkinWindow::SkinWindow() : m_Host(std::make_unique<Host>(*this)) { m_Manager.SetHost(m_Host.get()); }
 
 SkinWindow::~SkinWindow() {
@@ -243,21 +282,23 @@ bool SkinWindow::LoadSkin(std::wstring* error) {
   if (!m_SkinFolder.empty() && m_SkinFolder.back() != L'\\' && m_SkinFolder.back() != L'/') m_SkinFolder += L'\\';
   if (type == kResourceZipResource || type == kResourceZip) {
     const std::wstring key =
-        type == kResourceZipResource ? L"resource:" + std::to_wstring(GetResourceId()) : m_SkinFolder + GetZipFileName();
+        type == kResourceZipResource ? ModuleArchiveKey(GetResourceId()) : m_SkinFolder + GetZipFileName();
     auto& cache = ArchiveCache();
     auto it = cache.find(key);
+    if (it == cache.end()) {
+      if (auto prepared = TakePreparedArchive(key)) it = cache.emplace(key, std::move(prepared)).first;
+    }
     if (it != cache.end()) {
       m_Archive = it->second;
     } else {
-      auto archive = std::make_shared<ResourceArchive>();
-      bool opened = false;
+      std::shared_ptr<ResourceArchive> archive;
       if (type == kResourceZipResource) {
-        const std::string bytes = LoadModuleResource(GetInstance(), L"ZIPRES", GetResourceId());
-        opened = archive->Open(bytes.data(), bytes.size());
+        archive = OpenModuleArchive(GetInstance(), GetResourceId());
       } else {
-        opened = archive->OpenFile(key);
+        archive = std::make_shared<ResourceArchive>();
+        if (!archive->OpenFile(key)) archive.reset();
       }
-      if (!opened) {
+      if (!archive) {
         *error = L"cannot open the skin archive " + key;
         return false;
       }

@@ -27,7 +27,8 @@ class WindowShadow {
   static bool Initialize(HINSTANCE instance);
 
   // Creates the shadow for an owner window; the shadow then follows the owner's
-  // moves, sizes, shows and hides. The manager supplies shadow images.
+  // moves, sizes, shows and hides; it first shows once the owner has painted. The
+  // manager supplies shadow images.
   bool Create(HWND owner, ControlManager* manager = nullptr);
 
   // Each setter ignores values outside its range and returns false for them.
@@ -65,6 +66,8 @@ class WindowShadow {
   RECT m_Corner{};
   RECT m_HoleOffset{};
   bool m_Visible = false;
+  bool m_OwnerPainted = false;  // the shadow first shows after the owner's first paint
+  bool m_FirstPaintDue = false;  // its timer runs
 
   friend LRESULT CALLBACK ShadowOwnerProc(HWND, UINT, WPARAM, LPARAM);
   friend LRESULT CALLBACK ShadowWndProc(HWND, UINT, WPARAM, LPARAM);

@@ -13,6 +13,7 @@ namespace zvui {
 namespace {
 const wchar_t kShadowClass[] = L"zvui.WindowShadow";
 const wchar_t kShadowProp[] = L"zvui.WindowShadow";
+const UINT_PTR kFirstPaintTimer = 1;
 }  // namespace
 
 LRESULT CALLBACK ShadowOwnerProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -45,6 +46,13 @@ LRESULT CALLBACK ShadowWndProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam)
     if (!(pos->flags & SWP_NOZORDER) && shadow->m_Owner && pos->hwndInsertAfter != shadow->m_Owner) {
       pos->hwndInsertAfter = shadow->m_Owner;
     }
+  }
+  if (shadow && msg == WM_TIMER && wParam == kFirstPaintTimer) {
+    KillTimer(wnd, kFirstPaintTimer);
+    shadow->m_FirstPaintDue = false;
+    shadow->m_OwnerPainted = true;
+    shadow->Update();
+    return 0;
   }
   if (msg == WM_MOUSEACTIVATE) return MA_NOACTIVATE;
   return DefWindowProcW(wnd, msg, wParam, lParam);
@@ -160,9 +168,15 @@ void WindowShadow::OnOwnerMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
       Update();
       break;
     }
+    case WM_PAINT:
+      // The first picture comes on a timer: its message is generated only once the
+      // queue is empty, after the thread has waited, by when the window's own first
+      // picture is on the screen.
+      if (!m_OwnerPainted && !m_FirstPaintDue && m_Parts[0])
+        m_FirstPaintDue = SetTimer(m_Parts[0], kFirstPaintTimer, USER_TIMER_MINIMUM, nullptr) != 0;
+      [[fallthrough]];
     case WM_ACTIVATE:
     case WM_NCACTIVATE:
-    case WM_PAINT:
       // Activating or raising other windows can lift the strips over other windows;
       // the owner's next paint puts them back under it.
       for (HWND part : m_Parts) {
@@ -195,6 +209,10 @@ void WindowShadow::Update() {
     Hide();
     return;
   }
+  // The first picture waits for the owner's first paint: showing and placing a new
+  // window would otherwise draw the shadow two or three times before the window itself
+  // (tens of milliseconds).
+  if (!m_OwnerPainted) return;
   RECT owner;
   GetWindowRect(m_Owner, &owner);
   Paint(owner);

@@ -5,6 +5,7 @@
 
 #include <cmath>
 
+#include "app/curl_start.h"
 #include "app/settings.h"
 #include "base/log.h"
 #include "base/log_file.h"
@@ -77,6 +78,7 @@ void InstallSession::Prepare(const std::wstring& folder, bool desktopShortcut, b
 bool InstallSession::Begin() {
   if (m_JobRunning) return false;
   m_JobRunning = true;
+  FinishCurlStart();
   ReportView(Extras());
   m_Installer->Start();
   return true;

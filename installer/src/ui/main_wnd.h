@@ -49,6 +49,8 @@ constexpr UINT kNetworkCheckMessage = WM_USER + 1001;
 constexpr unsigned kTopShowTimerId = 10;
 constexpr unsigned kAutoCloseTimerId = 11;
 
+// The main window's layout in the skin.
+constexpr wchar_t kMainWindowLayout[] = L"MainWnd.xml";
 constexpr const wchar_t* kMainWindowCaption = L"ZelvanPDF编辑器";
 
 class CMainWnd : public CSkinFrame {

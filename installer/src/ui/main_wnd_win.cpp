@@ -57,7 +57,7 @@ class ScopedCom {
 
 }  // namespace
 
-CMainWnd::CMainWnd() : CSkinFrame(MakeFrameParams(L"MainWnd.xml")) {}
+CMainWnd::CMainWnd() : CSkinFrame(MakeFrameParams(kMainWindowLayout)) {}
 
 CMainWnd::~CMainWnd() {
   // The orchestrator's workers post through this object until they have ended.

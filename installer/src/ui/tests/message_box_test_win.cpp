@@ -60,6 +60,21 @@ class Script {
 };
 Script* Script::s_Current = nullptr;
 
+// Handles the thread's messages until done() holds; false after a second without.
+bool PumpUntil(const std::function<bool()>& done) {
+  const DWORD start = GetTickCount();
+  while (!done()) {
+    if (GetTickCount() - start > 1000) return false;
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      TranslateMessage(&msg);
+      DispatchMessageW(&msg);
+    }
+    Sleep(5);
+  }
+  return true;
+}
+
 void ClickAt(HWND wnd, const zvui::Rect& r) {
   const LPARAM at = MAKELPARAM((r.left + r.right) / 2, (r.top + r.bottom) / 2);
   PostMessageW(wnd, WM_MOUSEMOVE, 0, at);
@@ -223,7 +238,6 @@ TEST(Dialogs, ControlsAndShadowOfTheShippedLayouts) {
       const zvui::Size size = dialog.GetManager().Window().size;
       EXPECT_EQ(client.right, size.cx);
       EXPECT_EQ(client.bottom, size.cy);
-      shadowShown = dialog.Shadow().GetHWND() && IsWindowVisible(dialog.Shadow().GetHWND());
       const zvui::ShadowParams& p = dialog.Shadow().Params();
       EXPECT_EQ(p.GetSize(), 6);
       EXPECT_EQ(p.GetSharpness(), 10u);
@@ -231,6 +245,9 @@ TEST(Dialogs, ControlsAndShadowOfTheShippedLayouts) {
       EXPECT_EQ(p.GetOffsetX(), 1);
       EXPECT_EQ(p.GetOffsetY(), 1);
       EXPECT_EQ(p.GetColor(), 0x003B76u);  // the colour part of #26003B76
+    }, [&] {
+      // The shadow shows on a timer once the dialog has painted.
+      shadowShown = PumpUntil([&] { return dialog.Shadow().GetHWND() && IsWindowVisible(dialog.Shadow().GetHWND()); });
       PressAltF4(wnd);
     }});
     script.Start(&wnd);
