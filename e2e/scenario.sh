@@ -115,7 +115,8 @@ scenario_quick_install() {
 
   e2e_step "what the installation left"
   expect_installed "$default_dir" "$(default_dir_unix)"
-  e2e_expect_equal "config.ini Language" "$(e2e_ini "$(default_dir_unix)/config.ini" Install Language)" en-US
+  # The prefix's user interface is Simplified Chinese: so is the window, and the product.
+  e2e_expect_equal "config.ini Language" "$(e2e_ini "$(default_dir_unix)/config.ini" Install Language)" zh-CN
   grep -qxF "$E2E_BASE/help?from=product" "$E2E_WORK/urls.txt" 2>/dev/null ||
     e2e_fail "the product's page was not opened (pages opened: $(cat "$E2E_WORK/urls.txt" 2>/dev/null))"
   e2e_expect_records "KvEventClick 立即安装" "KvEventClick 立即体验" "${success_records[@]}"
@@ -167,8 +168,9 @@ scenario_custom_install() {
   local line
   line=$(head -n 1 "$E2E_WORK/package-log.txt" 2>/dev/null) || e2e_fail "the package never ran"
   # The package runs from the installer's own folder under ProgramData, not from where
-  # it was downloaded; the language selector's English (the default) goes with it.
-  local expected="^\"C:\\\\ProgramData\\\\~KorvelPackage\\.92482B06FB471E17(\\.[0-9]+)?\\\\__Package_VARAruzaz\\.exe\" /S -console=show -version=1\\.0\\.0 -adminact=(true|false) -authorizationact=(true|false) -dsc=false -ssc=false -inslang=\"en-US\" -instdir=\"${folder//\\/\\\\}\" /D=${folder//\\/\\\\}\$"
+  # it was downloaded; the language chosen from the prefix's Simplified Chinese user
+  # interface goes with it.
+  local expected="^\"C:\\\\ProgramData\\\\~KorvelPackage\\.92482B06FB471E17(\\.[0-9]+)?\\\\__Package_VARAruzaz\\.exe\" /S -console=show -version=1\\.0\\.0 -adminact=(true|false) -authorizationact=(true|false) -dsc=false -ssc=false -inslang=\"zh-CN\" -instdir=\"${folder//\\/\\\\}\" /D=${folder//\\/\\\\}\$"
   [[ $line =~ $expected ]] || e2e_fail "the package's command line was: $line"
   expect_installed "$folder" "$unix"
   e2e_expect_records "KvEventClick 自定义安装" "KvEventClick 自定义安装_立即安装" "${success_records[@]}"

@@ -9,7 +9,7 @@ zv_wine_env() {
   export WINEPREFIX=${ZV_WINEPREFIX:-$1/wineprefix}
   export ZV_SESSION_KEEPER=$1/tools/wine-session/zv-session-keeper.exe
   export WINEARCH=win32
-  export WINEDEBUG=-all
+  export WINEDEBUG=${ZV_WINEDEBUG:--all}  # ZV_WINEDEBUG: Wine's debug channels for a look inside
   # No Mono or Gecko install prompts: this machine is offline. zlib1.dll, which Windows
   # lacks, cannot be switched off here: Wine's own user32.dll imports it. Instead
   # cmake/wine-test.sh refuses programs that import it or any other DLL Windows lacks.
