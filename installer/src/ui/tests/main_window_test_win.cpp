@@ -454,8 +454,11 @@ TEST_F(LanguageSelector, PickingEnglishWithTheMouseLoadsItsTexts) {
   EXPECT_EQ(zvui::GetTextTable().Get(309), L"Back");
   EXPECT_EQ(m_Window.LanguageTag(), L"en-US");
   EXPECT_EQ(m_Window.CurrentPage(), 0);
-  // The back link has no text to fit: it keeps its width and does not stretch.
-  EXPECT_EQ(m_Window.FindControl(L"backBtn")->GetFixedWidth(), 50);
+  // The back link is fitted to "Back" (its chevron and text padding included), not made
+  // flexible and stretched over the title bar.
+  const int backWidth = m_Window.FindControl(L"backBtn")->GetFixedWidth();
+  EXPECT_GT(backWidth, 20);
+  EXPECT_LT(backWidth, 80);
 
   // A click beside an open list closes it and changes nothing else.
   ClickAt(wnd, combo->GetPos());
