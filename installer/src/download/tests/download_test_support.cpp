@@ -44,6 +44,14 @@ bool Recorder::WaitForEnds(size_t count, int timeoutMs) {
   return m_Changed.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return m_Ends >= count; });
 }
 
+int Recorder::EndCode(size_t n) const {
+  std::lock_guard<std::mutex> lock(m_Mutex);
+  size_t seen = 0;
+  for (const Event& event : m_Events)
+    if (EndsRun(event.code) && ++seen == n) return event.code;
+  return 0;
+}
+
 std::vector<Event> Recorder::Events() const {
   std::lock_guard<std::mutex> lock(m_Mutex);
   return m_Events;

@@ -29,6 +29,9 @@ class Recorder {
   DownloadCallback Callback(std::function<void(const Event&)> onEvent = nullptr);
   // Waits until `count` events ending a run (success, fail, retry) have arrived.
   bool WaitForEnds(size_t count, int timeoutMs = 60000);
+  // The code of the n-th event that ended a run (1-based); 0 before there are n. Later
+  // events may belong to the next run already, so the last event is no guide.
+  int EndCode(size_t n) const;
   std::vector<Event> Events() const;
   // The codes in order with runs of progress folded into one: "1001 1002 1006 1003".
   std::string Sequence() const;

@@ -48,7 +48,7 @@ TEST(GzipServer, PackagesArriveAsTheyAreOnTheServer) {
     ASSERT_TRUE(downloader->Start());
     for (size_t ends = 1;; ++ends) {
       ASSERT_TRUE(recorder.WaitForEnds(ends, 120000));
-      if (recorder.Events().back().code != DL_CODE_RETRY) break;
+      if (recorder.EndCode(ends) != DL_CODE_RETRY) break;
     }
     EXPECT_EQ(recorder.Events().back().code, DL_CODE_SUCCESS) << recorder.Sequence();
     EXPECT_EQ(FileMd5(target), md5);

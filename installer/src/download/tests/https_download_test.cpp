@@ -80,7 +80,7 @@ class HttpsDownload : public ::testing::Test {
     // A run that ends in DL_CODE_RETRY is followed by another one.
     for (size_t ends = 1;; ++ends) {
       ASSERT_TRUE(recorder.WaitForEnds(ends, 120000));
-      if (recorder.Events().back().code != DL_CODE_RETRY) break;
+      if (recorder.EndCode(ends) != DL_CODE_RETRY) break;
     }
   }
 

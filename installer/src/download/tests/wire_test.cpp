@@ -85,7 +85,7 @@ class WireTest : public ::testing::Test {
     ASSERT_TRUE(downloader->Start());
     for (size_t ends = 1;; ++ends) {
       ASSERT_TRUE(recorder.WaitForEnds(ends, 120000));
-      if (recorder.Events().back().code != DL_CODE_RETRY) break;
+      if (recorder.EndCode(ends) != DL_CODE_RETRY) break;
     }
   }
 
