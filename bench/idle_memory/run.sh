@@ -12,21 +12,7 @@ idle=${ZV_BENCH_IDLE_SECONDS:-3}
 e2e_begin "$top/out/bench/idle_memory"
 trap 'rc=$?; set +e; (exit $rc); e2e_end' EXIT
 
-# sample <pid> <file>: until the process ends, its VmHWM and largest RssAnon (KiB).
-sample() {
-  local pid=$1 file=$2 hwm=0 anon=0 k v
-  while [ -r "/proc/$pid/status" ]; do
-    while read -r k v _; do
-      case $k in
-        VmHWM:) hwm=$v ;;
-        RssAnon:) [ "$v" -gt "$anon" ] && anon=$v ;;
-      esac
-    done <"/proc/$pid/status" 2>/dev/null || true
-    printf '%s %s\n' "$hwm" "$anon" >"$file.tmp" && mv -f "$file.tmp" "$file"
-    sleep 0.05
-  done
-}
-mib_of() { awk -v k="$1" 'BEGIN { printf "%.1f", k / 1024 }'; }
+. "$top/bench/memory_sample.sh"
 
 minimal=$e2e_win32/bench/startup/zv-minimal-window.exe
 [ -f "$minimal" ] || e2e_fail "missing $minimal (./run build)"

@@ -15,22 +15,8 @@ e2e_begin "$top/out/bench/install_memory"
 # set +e: with -e the status handed on to e2e_end would end the trap before it.
 trap 'rc=$?; set +e; rm -f "$E2E_WORK"/package-*.exe; (exit $rc); e2e_end' EXIT
 
-# sample <pid> <file>: until the process ends, its VmHWM and largest RssAnon (KiB).
-sample() {
-  local pid=$1 file=$2 hwm=0 anon=0 k v
-  while [ -r "/proc/$pid/status" ]; do
-    while read -r k v _; do
-      case $k in
-        VmHWM:) hwm=$v ;;
-        RssAnon:) [ "$v" -gt "$anon" ] && anon=$v ;;
-      esac
-    done <"/proc/$pid/status" 2>/dev/null || true
-    printf '%s %s\n' "$hwm" "$anon" >"$file"
-    sleep 0.05
-  done
-}
+. "$top/bench/memory_sample.sh"
 
-mib_of() { awk -v k="$1" 'BEGIN { printf "%.1f", k / 1024 }'; }
 
 # What Wine itself costs a process: the minimal window program of the start-up
 # benchmark, sampled for two seconds after its window shows.

@@ -115,20 +115,7 @@ e2e_log "times in ms: $(tr '\n' ';' <<<"$result")"
 median() { tr ' ' '\n' | grep . | sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 start_ms() { awk -v n="$1" '$1 == n { $1 = ""; print }' <<<"$result" | xargs | median; }
 
-# sample <pid> <file>: until the process ends, its VmHWM and largest RssAnon (KiB).
-sample() {
-  local pid=$1 file=$2 hwm=0 anon=0 k v
-  while [ -r "/proc/$pid/status" ]; do
-    while read -r k v _; do
-      case $k in
-        VmHWM:) hwm=$v ;;
-        RssAnon:) [ "$v" -gt "$anon" ] && anon=$v ;;
-      esac
-    done <"/proc/$pid/status" 2>/dev/null || true
-    printf '%s %s\n' "$hwm" "$anon" >"$file"
-    sleep 0.05
-  done
-}
+. "$top/bench/memory_sample.sh"
 
 # idle <name> <class> <title regex> <program>: one start sampled until two seconds after
 # its window shows; appends "hwm anon" to idle-<name>.txt.
@@ -206,7 +193,6 @@ for _ in $(seq 1 "$install_rounds"); do
   e2e_reset_state
 done
 
-mib_of() { awk -v k="$1" 'BEGIN { printf "%.1f", k / 1024 }'; }
 # column <file> <1: peak, 2: private>: the median, in KiB.
 column() { [ -f "$1" ] && awk -v c="$2" '{ print $c }' "$1" | xargs | median; }
 for f in "$E2E_WORK"/idle-*.txt "$E2E_WORK"/install-*.txt; do e2e_log "$(basename "$f"): $(tr '\n' ';' <"$f")"; done
