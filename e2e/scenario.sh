@@ -609,8 +609,8 @@ scenario_keyboard_only() {
 }
 
 # The installer on an English system (code page 1252, interface language en-US): it
-# speaks English without being told, installs, and the package gets the language once
-# the layout has a language list (without one the package gets no language switch).
+# speaks English without being told, installs, and the package gets the language the
+# selector shows.
 # The pages are photographed, not compared: the pictures of the skin are Chinese (the
 # texts themselves are checked by ui_texts_fit_test).
 scenario_english_install() {
@@ -643,11 +643,7 @@ scenario_english_install() {
   e2e_step "what the package received"
   local line
   line=$(head -n 1 "$E2E_WORK/package-log.txt" 2>/dev/null) || e2e_fail "the package never ran"
-  if grep -q 'name="languageCombo"' "$e2e_src/installer/skin/mainWnd.xml"; then
-    [[ $line == *' -inslang="en-US" '* ]] || e2e_fail "the package got no -inslang=\"en-US\": $line"
-  else
-    [[ $line != *-inslang=* ]] || e2e_fail "a language switch without a language list: $line"
-  fi
+  [[ $line == *' -inslang="en-US" '* ]] || e2e_fail "the package got no -inslang=\"en-US\": $line"
   expect_installed "$default_dir" "$(default_dir_unix)"
 }
 
